@@ -1,0 +1,174 @@
+// Control side of the simulated desktop: what tests, benchmarks and
+// zuvo-preview use to set the scene up, drive virtual time, inject faults,
+// and look at what the program did. The program itself never includes this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "port/d2d1.h"
+#include "port/win32.h"
+
+namespace port {
+
+struct MonitorSpec {
+    RECT rect;  // whole monitor in virtual-screen pixels, right and bottom exclusive
+    UINT dpi;   // effective DPI reported by GetDpiForMonitor (0 is passed through as 0)
+};
+
+// ---- desktop set-up -------------------------------------------------------
+
+// A fresh desktop: one 1920x1080 monitor at 96 DPI, pointer at its centre,
+// clock at 0, no windows, mutexes, icons, menus, timers, faults or hooks,
+// every live-object counter at zero, Cairo drawing on, no trace.
+void Reset();
+
+// Replaces the monitor list (first is primary). The virtual screen becomes
+// their bounding box unless overridden. Sends nothing.
+void SetMonitors(const std::vector<MonitorSpec>& monitors);
+const std::vector<MonitorSpec>& Monitors();
+
+// Forces the four SM_*VIRTUALSCREEN metrics (e.g. 0 to test the fallbacks);
+// ClearVirtualScreenOverride goes back to the bounding box of the monitors.
+void SetVirtualScreen(int x, int y, int cx, int cy);
+void ClearVirtualScreenOverride();
+
+void SetPointer(int x, int y);
+POINT Pointer();
+
+// ---- virtual time ---------------------------------------------------------
+
+ULONGLONG Now();
+void SetClock(ULONGLONG ms);  // may go backwards; due timers are not fired
+// Moves the clock forward by ms and queues one WM_TIMER for every timer that
+// fell due in that span (at most one per timer, as the real queue does).
+void Advance(ULONGLONG ms);
+
+// Called by GetMessageW whenever the queue is empty. The hook drives the run:
+// it applies events, calls Advance, posts messages. If the queue is still empty
+// after the hook returns, GetMessageW returns -1 so a stuck run ends.
+void SetIdleHook(std::function<void()> hook);
+
+// Delivers every message now queued (as GetMessageW + DispatchMessageW
+// would) without entering a loop; for tests that drive the window directly.
+void PumpMessages();
+
+// ---- fault injection ------------------------------------------------------
+
+// Makes the next `times` calls of the named platform call fail (-1: every
+// call). Names are the platform's own: "CreateMutexW", "LoadLibraryExW",
+// "D2D1CreateFactory", "RegisterClassExW", "CreateWindowExW",
+// "Shell_NotifyIconW", "SetTimer", "GetCursorPos", "GetMonitorInfoW",
+// "EnumDisplayMonitors" (enumerates nothing), "MonitorFromPoint" (null),
+// "GetDpiForMonitor", "CreateDIBSection", "CreateDCRenderTarget",
+// "CreateGradientStopCollection", "CreatePopupMenu",
+// "SetProcessDpiAwarenessContext", "SetProcessDpiAwareness", and
+// "GetProcAddress:<name>" for a missing export.
+void Fail(const std::string& call, int times = -1);
+void ClearFaults();
+// Another process holds this named mutex.
+void HoldMutex(const std::wstring& name);
+// The next EndDraw of any render target reports D2DERR_RECREATE_TARGET.
+void LoseDevice();
+
+// ---- observation ----------------------------------------------------------
+
+// Live objects of each kind; a test proves nothing leaks by all of them
+// being zero at the end.
+struct Counters {
+    int factories = 0;
+    int renderTargets = 0;
+    int brushes = 0;  // solid and gradient
+    int gradientCollections = 0;
+    int strokeStyles = 0;
+    int layers = 0;
+    int geometries = 0;
+    int dcs = 0;  // memory DCs and screen DCs from GetDC
+    int bitmaps = 0;
+    int menus = 0;
+    int windows = 0;
+    int timers = 0;
+    int mutexes = 0;  // handles the program holds
+    int notifyIcons = 0;
+    int Total() const;
+};
+const Counters& Live();
+
+// Every platform call by name, in order, while recording is on (off after Reset).
+void RecordCalls(bool on);
+const std::vector<std::string>& Calls();
+void ClearCalls();
+
+struct WindowState {
+    HWND hwnd = nullptr;
+    std::wstring className;
+    std::wstring title;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    bool visible = false;
+    bool topmost = false;
+    int x = 0, y = 0, width = 0, height = 0;
+    LONG_PTR userData = 0;
+    std::vector<uint32_t> pixels;  // last presented BGRA premultiplied, width*height
+    int presents = 0;
+};
+// Live windows, in creation order.
+std::vector<const WindowState*> Windows();
+const WindowState* FindWindowByClass(const std::wstring& className);
+HWND ForegroundWindow();
+
+struct NotifyIcon {
+    HWND hwnd;
+    UINT id;
+    UINT flags;
+    UINT callbackMessage;
+    HICON icon;
+    std::wstring tip;
+};
+const std::vector<NotifyIcon>& NotifyIcons();  // icons currently added
+
+struct MenuItem {
+    UINT flags = 0;
+    UINT_PTR id = 0;  // 0 for a submenu entry
+    std::wstring label;
+    std::vector<MenuItem> submenu;
+};
+struct ShownMenu {
+    std::vector<MenuItem> items;
+    UINT flags = 0;
+    int x = 0, y = 0;
+    HWND owner = nullptr;
+};
+// Every menu passed to TrackPopupMenu, as it stood when shown.
+const std::vector<ShownMenu>& ShownMenus();
+// The next TrackPopupMenu picks the item with this command id: it posts
+// WM_COMMAND to the owner as the real menu loop does.
+void ChooseMenuItem(UINT id);
+
+const std::vector<std::wstring>& ShellExecuted();  // "verb file" of each ShellExecuteW
+
+// Which DPI-awareness call took effect: "", "context", "shcore" or "legacy".
+std::string DpiAwareness();
+
+// ---- rendering ------------------------------------------------------------
+
+// Cairo draws real pixels into the DIB when on (default); off leaves the
+// pixels untouched, which is the pure recorder.
+void SetDrawPixels(bool on);
+// Every drawing call and every UpdateLayeredWindow is written here as one
+// trace line; null stops recording.
+void SetTrace(std::ostream* out);
+// Called at every BeginDraw before its trace line, so the caller can write
+// the frame header.
+void SetBeginDrawHook(std::function<void()> hook);
+// Called after every UpdateLayeredWindow with the window it presented.
+void SetPresentHook(std::function<void(const WindowState&)> hook);
+
+// The module handle the process would get from the loader.
+HINSTANCE Instance();
+
+}  // namespace port

@@ -1,0 +1,195 @@
+#include "app/run_app.h"
+
+#include <cstdlib>
+
+#include "app/tray.h"
+#include "geometry/layout.h"
+#include "render/surface.h"
+#include "scene/spider_app.h"
+#include "scene/tick.h"
+
+const wchar_t* const kMutexName = L"KesuSpiderDesktopD2D";
+const wchar_t* const kWindowClassName = L"KesuSpiderD2D";
+const wchar_t* const kWindowTitle = L"zuvo";
+const wchar_t* const kTrayTip = L"zuvo：桌面动效（蛛丝可按住拖动）";
+
+namespace {
+
+constexpr int kPerMonitorDpiAware = 2;
+
+template <typename Fn>
+Fn LookUp(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// Newest mechanism first. shcore.dll comes from the system directory only, so
+// a DLL planted beside the program is never loaded; it stays loaded for good.
+void BecomeDpiAware()
+{
+    HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (shcore) {
+        g_getDpiForMonitor = LookUp<GetDpiForMonitorFn>(shcore, "GetDpiForMonitor");
+    }
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto setContext = user32 ? LookUp<SetProcessDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext")
+                             : nullptr;
+    if (setContext && setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+        return;
+    }
+    auto setAwareness = shcore ? LookUp<SetProcessDpiAwarenessFn>(shcore, "SetProcessDpiAwareness") : nullptr;
+    if (setAwareness && SUCCEEDED(setAwareness(kPerMonitorDpiAware))) {
+        return;
+    }
+    SetProcessDPIAware();
+}
+
+bool RegisterWindowClass(HINSTANCE instance)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResourceId));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kWindowClassName;
+    return RegisterClassExW(&windowClass) != 0;
+}
+
+void AddTrayIcon(SpiderApp& app)
+{
+    app.trayIcon = {};
+    app.trayIcon.cbSize = kTrayIconDataSize;
+    app.trayIcon.hWnd = app.hwnd;
+    app.trayIcon.uID = kTrayIconId;
+    app.trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    app.trayIcon.uCallbackMessage = kTrayMessage;
+    app.trayIcon.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResourceId));
+    lstrcpynW(app.trayIcon.szTip, kTrayTip, kTipLimit);
+    app.trayAdded = Shell_NotifyIconW(NIM_ADD, &app.trayIcon) != FALSE;
+}
+
+void ShowOverlay(SpiderApp& app)
+{
+    ShowWindow(app.hwnd, SW_SHOWNOACTIVATE);
+    SetWindowPos(app.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void RunMessageLoop()
+{
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Everything from COM to the end of the loop; 1 when the factory, the class
+// or the window cannot be had.
+int StartAndRun(SpiderApp& app, HINSTANCE instance)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    BecomeDpiAware();
+    void* factory = nullptr;
+    if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, &factory))) {
+        return 1;
+    }
+    app.factory = static_cast<ID2D1Factory*>(factory);
+    if (!RegisterWindowClass(instance)) {
+        return 1;
+    }
+    RebuildLayout(app);
+    app.hwnd = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kWindowClassName,
+                               kWindowTitle, WS_POPUP, 0, 0, app.surfaceWidth, app.surfaceHeight, nullptr, nullptr,
+                               instance, nullptr);
+    if (!app.hwnd) {
+        return 1;
+    }
+    SetWindowLongPtrW(app.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
+    CreateSurface(app);
+    AddTrayIcon(app);
+    ShowOverlay(app);
+    app.timerId = static_cast<uint32_t>(SetTimer(app.hwnd, kTimerId, kTickPeriodMs, nullptr));
+    app.lastTickMs = GetTickCount64();
+    RunMessageLoop();
+    return 0;
+}
+
+// Releases what the record owns on every way out, exceptions included.
+struct RecordCleanup {
+    SpiderApp& app;
+    ~RecordCleanup()
+    {
+        ReleaseSurface(app);
+        if (app.factory) {
+            app.factory->Release();
+            app.factory = nullptr;
+        }
+        std::vector<int32_t>().swap(app.neighbours);
+        std::vector<Anchor>().swap(app.anchors);
+        std::vector<MonitorRect>().swap(app.monitors);
+    }
+};
+
+struct MutexHold {
+    HANDLE handle;
+    ~MutexHold()
+    {
+        if (handle) {
+            CloseHandle(handle);
+        }
+    }
+};
+
+SpiderApp* AttachedRecord(HWND hwnd)
+{
+    return reinterpret_cast<SpiderApp*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+}  // namespace
+
+int RunApp(HINSTANCE instance)
+{
+    std::srand(GetTickCount());
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
+    if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return 0;
+    }
+    SpiderApp app;
+    RecordCleanup cleanup{app};
+    MutexHold hold{mutex};  // closed before the record is cleaned up
+    return StartAndRun(app, instance);
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SpiderApp* app = AttachedRecord(hwnd);
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_TIMER:
+        if (app && wParam == kTimerId) {
+            OnTick(*app);
+        }
+        return 0;
+    case kTrayMessage:
+        if (app) {
+            OnTrayMessage(*app, lParam);
+        }
+        return 0;
+    case WM_COMMAND:
+        if (app) {
+            OnCommand(*app, LOWORD(wParam));
+        }
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}

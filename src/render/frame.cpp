@@ -1,0 +1,117 @@
+#include "render/frame.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "render/surface.h"
+
+namespace {
+
+constexpr float kFadeInvisible = 0.004f;  // at or below: nothing is drawn
+constexpr float kFadeOpaque = 0.998f;     // at or above: no layer needed
+constexpr D2D1_COLOR_F kTransparent = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kGlowHaloAlpha = 0.14f;
+constexpr float kGlowCoreAlpha = 0.55f;
+constexpr int kGlowDiscs = 6;
+
+void BeginFrame(SpiderApp& app)
+{
+    ID2D1DCRenderTarget* target = app.renderTarget;
+    target->BeginDraw();
+    D2D1_MATRIX_3X2_F transform = {};
+    transform._11 = app.scale;
+    transform._22 = app.scale;
+    target->SetTransform(&transform);
+    target->Clear(&kTransparent);
+}
+
+bool PushFadeLayer(SpiderApp& app)
+{
+    if (!(app.effectFade < kFadeOpaque) || !app.fadeLayer) {
+        return false;
+    }
+    D2D1_LAYER_PARAMETERS parameters = {};
+    parameters.contentBounds = {-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
+    parameters.geometricMask = nullptr;
+    parameters.maskAntialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
+    parameters.maskTransform._11 = 1.0f;
+    parameters.maskTransform._22 = 1.0f;
+    parameters.opacity = app.effectFade;
+    parameters.opacityBrush = nullptr;
+    parameters.layerOptions = D2D1_LAYER_OPTIONS_NONE;
+    app.renderTarget->PushLayer(&parameters, app.fadeLayer);
+    return true;
+}
+
+// A cursor effect fades in and out as a whole through one layer, and not at
+// all once it is fully visible.
+void DrawFadedEffect(SpiderApp& app)
+{
+    const bool layered = PushFadeLayer(app);
+    if (layered) {
+        app.renderTarget->PopLayer();
+    }
+}
+
+// A lost device takes every resource with it; the next frame draws into the
+// rebuilt surface.
+void EndFrame(SpiderApp& app)
+{
+    const HRESULT result = app.renderTarget->EndDraw(nullptr, nullptr);
+    if (result == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+        ReleaseSurface(app);
+        CreateSurface(app);
+    }
+}
+
+}  // namespace
+
+void RenderFrame(SpiderApp& app)
+{
+    if (!app.renderTarget) {
+        return;
+    }
+    BeginFrame(app);
+    if (app.effect != Silk && app.effectFade > kFadeInvisible) {
+        DrawFadedEffect(app);
+    }
+    EndFrame(app);
+}
+
+void DrawPolyline(SpiderApp& app, const D2D1_POINT_2F* points, uint32_t count, D2D1_COLOR_F colour, float width)
+{
+    app.brush->SetColor(&colour);
+    for (uint32_t k = 0; k + 1 < count; ++k) {
+        app.renderTarget->DrawLine(points[k], points[k + 1], app.brush, width, app.roundStroke);
+    }
+}
+
+// Five faint discs stacked toward the centre and a bright core of a sixth of
+// the radius.
+void DrawGlow(SpiderApp& app, D2D1_POINT_2F centre, float radius, D2D1_COLOR_F colour, float intensity)
+{
+    for (int n = kGlowDiscs; n >= 1; --n) {
+        const float alpha = (n == 1 ? kGlowCoreAlpha : kGlowHaloAlpha) * intensity;
+        const D2D1_COLOR_F disc = {colour.r, colour.g, colour.b, alpha};
+        app.brush->SetColor(&disc);
+        const float r = static_cast<float>(n) * radius / static_cast<float>(kGlowDiscs);
+        const D2D1_ELLIPSE ellipse = {centre, r, r};
+        app.renderTarget->FillEllipse(&ellipse, app.brush);
+    }
+}
+
+float Fract(float v)
+{
+    return v - std::floor(v);
+}
+
+float SinHash(float x, float k)
+{
+    const float s = std::sin(x);
+    return Fract(s * k);
+}
+
+D2D1_POINT_2F SurfacePoint(const SpiderApp& app, float screenX, float screenY)
+{
+    return {(screenX - app.windowLeft) / app.scale, (screenY - app.windowTop) / app.scale};
+}

@@ -1,0 +1,10 @@
+// The off-screen surface: a DIB section in a memory DC with a Direct2D DC
+// render target and every brush, stroke style and layer drawn with. All of
+// it is created together and released together.
+#pragma once
+
+#include "scene/spider_app.h"
+
+void CreateSurface(SpiderApp& app);
+void ReleaseSurface(SpiderApp& app);
+void Present(SpiderApp& app);
