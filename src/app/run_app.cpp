@@ -149,7 +149,7 @@ SpiderApp* AttachedRecord(HWND hwnd)
 
 }  // namespace
 
-int RunApp(HINSTANCE instance)
+int RunApp(HINSTANCE instance, Effect startEffect)
 {
     std::srand(GetTickCount());
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kMutexName);
@@ -158,6 +158,7 @@ int RunApp(HINSTANCE instance)
         return 0;
     }
     SpiderApp app;
+    app.effect = startEffect;
     RecordCleanup cleanup{app};
     MutexHold hold{mutex};  // closed before the record is cleaned up
     return StartAndRun(app, instance);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform.h"
+#include "scene/spider_app.h"
 
 constexpr UINT kTrayMessage = WM_APP + 1;
 constexpr UINT_PTR kTimerId = 1;
@@ -15,5 +16,7 @@ extern const wchar_t* const kWindowClassName;
 extern const wchar_t* const kWindowTitle;
 extern const wchar_t* const kTrayTip;
 
-int RunApp(HINSTANCE instance);
+// The effect the record starts with is Silk for the product; zuvo-preview
+// starts a run in any effect, before the first layout is built.
+int RunApp(HINSTANCE instance, Effect startEffect = Silk);
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
