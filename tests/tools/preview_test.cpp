@@ -1,0 +1,625 @@
+// zuvo-preview: its command line, monitor layouts and scripts, and whole
+// virtual runs of the real program with their trace, state and pictures.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "frame_preview.h"
+#include "options.h"
+#include "png_writer.h"
+#include "run_preview.h"
+#include "script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The message of the InputError that `action` throws; empty when none.
+std::string InputErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const preview::InputError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+std::string Formatted(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+
+// n steps of the 50 ms tick, summed as the tick sums them.
+std::string AnimTimeAfter(int ticks)
+{
+    float time = 0.0f;
+    for (int i = 0; i < ticks; ++i) {
+        time += 0.05f;
+    }
+    return Formatted(time);
+}
+
+std::vector<std::string> Lines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The raw value of a key of the state object, as written.
+std::string StateValue(const std::string& json, const std::string& key)
+{
+    const std::string label = "\n  \"" + key + "\": ";
+    const size_t at = json.find(label);
+    if (at == std::string::npos) {
+        return "<missing>";
+    }
+    const size_t start = at + label.size();
+    std::string value = json.substr(start, json.find('\n', start) - start);
+    if (!value.empty() && value.back() == ',') {
+        value.pop_back();
+    }
+    return value;
+}
+
+// The tick number of every frame header of a trace.
+std::vector<int> FrameTicks(const std::vector<std::string>& trace)
+{
+    std::vector<int> ticks;
+    for (const std::string& line : trace) {
+        int frame = 0;
+        int tick = 0;
+        if (std::sscanf(line.c_str(), "frame %d tick %d animTime", &frame, &tick) == 2) {
+            ticks.push_back(tick);
+        }
+    }
+    return ticks;
+}
+
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // premultiplied again, as Cairo reads a PNG
+};
+
+PngImage ReadPng(const std::string& path)
+{
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    PngImage image;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        image.width = cairo_image_surface_get_width(surface);
+        image.height = cairo_image_surface_get_height(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int row = 0; row < image.height; ++row) {
+            const uint32_t* line = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(row) * stride);
+            image.pixels.insert(image.pixels.end(), line, line + image.width);
+        }
+    }
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+// A scratch directory per test, and a fresh desktop before and after (a run
+// leaves the DPI entry point behind in start-up's global).
+class PreviewRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::path(::testing::TempDir()) / "zuvo-preview-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        port::Reset();
+    }
+    void TearDown() override
+    {
+        g_getDpiForMonitor = nullptr;
+        port::Reset();
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string WriteScript(const std::string& text) const
+    {
+        const std::string path = Path("script.txt");
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    // The files left in the scratch directory.
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+            names.push_back(fs::relative(entry.path(), dir_).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    int Main(const std::vector<std::string>& args)
+    {
+        out_.str("");
+        err_.str("");
+        return preview::Main(args, out_, err_);
+    }
+
+    fs::path dir_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+// ---- command line -----------------------------------------------------------
+
+struct BadCommandLine {
+    std::vector<std::string> args;
+    const char* named;  // the message must contain this
+};
+
+TEST(PreviewCommandLine, BadInput_MessageNamesTheProblem)
+{
+    const std::vector<std::string> frame = {"frame", "--effect", "1", "--time", "0", "--focus", "1,2",
+                                            "--origin", "0,0", "--scale", "1"};
+    const auto frameWith = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = frame;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const BadCommandLine rows[] = {
+        {{}, "no command"},
+        {{"sheet", "--out", "all.png"}, "unknown command 'sheet'"},
+        {{"run", "--bogus", "1"}, "unknown option '--bogus' for run"},
+        {{"run", "--out", "x"}, "'--out'"},
+        {{"run", "--ticks"}, "--ticks needs a value"},
+        {{"run", "--ticks", "5", "--ticks", "6"}, "--ticks is given twice"},
+        {{"run", "--ticks", "12x"}, "--ticks: '12x' is not a whole number"},
+        {{"run", "--ticks", "-1"}, "--ticks: -1 is out of range"},
+        {{"run", "--seed", "4294967296"}, "--seed: 4294967296 is out of range"},
+        {{"run", "--seed", ""}, "--seed: '' is not a whole number"},
+        {{"run", "--effect", "10"}, "--effect: 10 is out of range (0 to 9)"},
+        {{"run", "--effect", "-1"}, "--effect: -1 is out of range"},
+        {{"run", "--effect", "Spider"}, "unknown effect 'Spider'"},
+        {{"run", "--monitors", "0,0,1920@96"}, "--monitors: '0,0,1920@96'"},
+        {{"run", "--pointer", "5"}, "--pointer: '5' is not X,Y"},
+        {{"run", "--pointer", "5,40000"}, "--pointer: 40000 is out of range"},
+        {{"frame", "--out", "x"}, "unknown option '--out' for frame"},
+        {{"frame", "--time", "1"}, "frame needs --effect"},
+        {{"frame", "--effect", "1"}, "frame needs --time"},
+        {frameWith({"--time", "2"}), "--time is given twice"},
+        {{"frame", "--effect", "1", "--time", "nan"}, "--time: 'nan' is not a finite number"},
+        {{"frame", "--effect", "1", "--time", "1e99"}, "--time: '1e99' is not a finite number"},
+        {{"frame", "--effect", "1", "--focus", "1;2"}, "--focus: '1;2' is not X,Y"},
+        {frameWith({"--fade", "1.5"}), "--fade: 1.5 is not between 0 and 1"},
+        {frameWith({"--lock", "-0.1"}), "--lock: -0.1 is not between 0 and 1"},
+        {frameWith({"--size", "0x10"}), "--size: 0 is out of range"},
+        {frameWith({"--size", "640"}), "--size: '640' is not WxH"},
+        {{"frame", "--effect", "1", "--scale", "0"}, "--scale: 0 is not above 0"},
+    };
+    for (const BadCommandLine& row : rows) {
+        const std::string message = InputErrorOf([&] { preview::ParseCommandLine(row.args); });
+        EXPECT_NE(message.find(row.named), std::string::npos) << "message: '" << message << "'";
+    }
+}
+
+TEST(PreviewCommandLine, Run_PointerDefaultsToCentreOfFirstMonitor)
+{
+    const preview::CommandLine line =
+        preview::ParseCommandLine({"run", "--monitors", "-1920,-100,0,980@144;0,0,1920,1080@96"});
+    ASSERT_EQ(line.kind, preview::CommandKind::Run);
+    EXPECT_EQ(line.run.pointer.x, -960);
+    EXPECT_EQ(line.run.pointer.y, 440);
+    EXPECT_EQ(line.run.seed, 1u);
+    EXPECT_EQ(line.run.ticks, 100u);
+    EXPECT_EQ(line.run.effect, Silk);
+
+    const preview::CommandLine pointed = preview::ParseCommandLine(
+        {"run", "--pointer", "-5,7", "--seed", "4294967295", "--ticks", "0", "--effect", "planet"});
+    EXPECT_EQ(pointed.run.pointer.x, -5);
+    EXPECT_EQ(pointed.run.pointer.y, 7);
+    EXPECT_EQ(pointed.run.seed, 4294967295u);
+    EXPECT_EQ(pointed.run.ticks, 0u);
+    EXPECT_EQ(pointed.run.effect, Planet);
+}
+
+TEST(PreviewCommandLine, Frame_OptionalFieldsDefaultAndValuesParse)
+{
+    const preview::CommandLine line = preview::ParseCommandLine(
+        {"frame", "--effect", "Gears", "--time", "2.25", "--focus", "-10.5,20", "--origin", "3,4", "--scale", "1.5"});
+    ASSERT_EQ(line.kind, preview::CommandKind::Frame);
+    const preview::FrameOptions& frame = line.frame;
+    EXPECT_EQ(frame.effect, Gears);
+    EXPECT_EQ(frame.time, 2.25f);
+    EXPECT_EQ(frame.focusX, -10.5f);
+    EXPECT_EQ(frame.focusY, 20.0f);
+    EXPECT_EQ(frame.originX, 3.0f);
+    EXPECT_EQ(frame.originY, 4.0f);
+    EXPECT_EQ(frame.scale, 1.5f);
+    EXPECT_EQ(frame.fade, 1.0f);
+    EXPECT_EQ(frame.lock, 0.0f);
+    EXPECT_EQ(frame.drag, 0.0f);
+    EXPECT_EQ(frame.width, 560);
+    EXPECT_EQ(frame.height, 427);
+
+    const preview::CommandLine sized = preview::ParseCommandLine({"frame", "--effect", "0", "--time", "0", "--focus",
+                                                                  "0,0", "--origin", "0,0", "--scale", "2", "--size",
+                                                                  "64x48", "--fade", "0.5", "--drag", "1"});
+    EXPECT_EQ(sized.frame.width, 64);
+    EXPECT_EQ(sized.frame.height, 48);
+    EXPECT_EQ(sized.frame.fade, 0.5f);
+    EXPECT_EQ(sized.frame.drag, 1.0f);
+}
+
+TEST(PreviewCommandLine, Effect_NumberOrEnumeratorInAnyCase)
+{
+    const std::pair<const char*, Effect> rows[] = {
+        {"0", Silk},          {"9", Planet},           {"silk", Silk},      {"CUBE", Cube},
+        {"Nebula", Nebula},   {"tacticalLOCK", TacticalLock}, {"fireflies", Fireflies},
+        {"HexShield", HexShield}, {"gyroscope", Gyroscope}, {"Bubbles", Bubbles},
+    };
+    for (const auto& [text, effect] : rows) {
+        EXPECT_EQ(preview::ParseEffect(text, "--effect"), effect) << text;
+    }
+    EXPECT_NE(InputErrorOf([] { preview::ParseEffect("Silk2", "--effect"); }), "");
+    EXPECT_NE(InputErrorOf([] { preview::ParseEffect("+3", "--effect"); }), "");
+}
+
+// ---- monitor layouts --------------------------------------------------------
+
+TEST(PreviewMonitors, Layout_ParsedInOrderFirstIsPrimary)
+{
+    const std::vector<port::MonitorSpec> monitors =
+        preview::ParseMonitors("-1280,-200,0,824@120; 0,0,1920,1080@96 ;1920,0,4480,1440@0", "--monitors");
+    ASSERT_EQ(monitors.size(), 3u);
+    EXPECT_EQ(monitors[0].rect.left, -1280);
+    EXPECT_EQ(monitors[0].rect.top, -200);
+    EXPECT_EQ(monitors[0].rect.right, 0);
+    EXPECT_EQ(monitors[0].rect.bottom, 824);
+    EXPECT_EQ(monitors[0].dpi, 120u);
+    EXPECT_EQ(monitors[1].rect.right, 1920);
+    EXPECT_EQ(monitors[1].dpi, 96u);
+    EXPECT_EQ(monitors[2].rect.left, 1920);
+    EXPECT_EQ(monitors[2].rect.bottom, 1440);
+    EXPECT_EQ(monitors[2].dpi, 0u);  // a monitor that reports no DPI
+}
+
+TEST(PreviewMonitors, Malformed_MessageNamesTheEntry)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"", "empty monitor entry"},
+        {"0,0,1920,1080@96;", "empty monitor entry"},
+        {"0,0,1920,1080", "'0,0,1920,1080' is not left,top,right,bottom@dpi"},
+        {"0,0,1920,1080@", "'' is not a whole number"},
+        {"0,0,1920,1080@96@96", "is not left,top,right,bottom@dpi"},
+        {"0,0,1920@96", "'0,0,1920@96' is not left,top,right,bottom@dpi"},
+        {"0,0,1920,1080,5@96", "'0,0,1920,1080,5@96' is not"},
+        {"a,0,1920,1080@96", "'a' is not a whole number"},
+        {"0,0,1920,1080@-96", "-96 is out of range"},
+        {"0,0,1920,1080@9.5", "'9.5' is not a whole number"},
+        {"1920,0,1920,1080@96", "'1920,0,1920,1080@96' is empty"},
+        {"0,1080,1920,0@96", "is empty"},
+        {"0,0,40000,1080@96", "40000 is out of range"},
+    };
+    for (const auto& [text, named] : rows) {
+        const std::string message = InputErrorOf([&] { preview::ParseMonitors(text, "--monitors"); });
+        EXPECT_EQ(message.rfind("--monitors: ", 0), 0u) << "'" << text << "' gave '" << message << "'";
+        EXPECT_NE(message.find(named), std::string::npos) << "'" << text << "' gave '" << message << "'";
+    }
+}
+
+// ---- scripts ------------------------------------------------------------------
+
+TEST(PreviewScript, EveryEvent_ParsedAndOrderedByTickThenLine)
+{
+    std::istringstream text(
+        "# a comment line\n"
+        "\n"
+        "5 command 1001   # pause\n"
+        "0 move -20 30\n"
+        "5 tray 517\n"
+        "2 menu 2004\n"
+        "3 display 0,0,1280,720@96; 1280,0,3200,1080@144\n"
+        "   4   devicelost\n"
+        "1 down\n"
+        "1 up\n");
+    const preview::Script script = preview::ParseScript(text, "s.txt");
+    using preview::EventKind;
+    const std::vector<std::pair<uint32_t, EventKind>> expected = {
+        {0, EventKind::Move}, {1, EventKind::Down},       {1, EventKind::Up},      {2, EventKind::Menu},
+        {3, EventKind::Display}, {4, EventKind::DeviceLost}, {5, EventKind::Command}, {5, EventKind::Tray},
+    };
+    ASSERT_EQ(script.events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(script.events[i].tick, expected[i].first) << i;
+        EXPECT_EQ(script.events[i].kind, expected[i].second) << i;
+    }
+    EXPECT_EQ(script.events[0].point.x, -20);
+    EXPECT_EQ(script.events[0].point.y, 30);
+    EXPECT_EQ(script.events[0].line, 4);
+    EXPECT_EQ(script.events[3].id, 2004u);
+    ASSERT_EQ(script.events[4].monitors.size(), 2u);
+    EXPECT_EQ(script.events[4].monitors[1].dpi, 144u);
+    EXPECT_EQ(script.events[6].id, 1001u);
+    EXPECT_EQ(script.events[6].line, 3);
+    EXPECT_EQ(script.events[7].id, 517u);
+}
+
+TEST(PreviewScript, MalformedLine_MessageNamesFileLineAndProblem)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"1 jump", "s.txt:2: unknown event 'jump'"},
+        {"move 1 2", "s.txt:2: tick: 'move' is not a whole number"},
+        {"-1 up", "s.txt:2: tick: -1 is out of range"},
+        {"3", "s.txt:2: no event after the tick"},
+        {"1 move 5", "s.txt:2: move takes 2 arguments, not 1"},
+        {"1 move 5 6 7", "s.txt:2: move takes 2 arguments, not 3"},
+        {"1 move 5 y", "s.txt:2: move Y: 'y' is not a whole number"},
+        {"1 command", "s.txt:2: command takes 1 argument, not 0"},
+        {"1 command 70000", "s.txt:2: command: 70000 is out of range (0 to 65535)"},
+        {"1 tray right", "s.txt:2: tray: 'right' is not a whole number"},
+        {"1 menu 1 2", "s.txt:2: menu takes 1 argument, not 2"},
+        {"1 display", "s.txt:2: display needs a monitor layout"},
+        {"1 display 0,0@96", "s.txt:2: display: '0,0@96' is not left,top,right,bottom@dpi"},
+        {"1 devicelost now", "s.txt:2: devicelost takes 0 arguments, not 1"},
+        {"1 down 5", "s.txt:2: down takes 0 arguments"},
+        {"1 Move 1 2", "s.txt:2: unknown event 'Move'"},
+    };
+    for (const auto& [line, named] : rows) {
+        std::istringstream text(std::string("0 move 1 1\n") + line + "\n2 devicelost\n");
+        const std::string message = InputErrorOf([&] { preview::ParseScript(text, "s.txt"); });
+        EXPECT_EQ(message.rfind(named, 0), 0u) << "'" << line << "' gave '" << message << "'";
+    }
+}
+
+TEST(PreviewScript, RunCannotCarryOut_MessageNamesLine)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"1 move 1 1\n11 move 2 2\n", "s.txt:2: tick 11 is after the run's last period (10)"},
+        {"# press\n3 down\n", "s.txt:2: down/up not supported yet"},
+        {"3 up\n", "s.txt:1: down/up not supported yet"},
+    };
+    for (const auto& [text, named] : rows) {
+        std::istringstream in(text);
+        const preview::Script script = preview::ParseScript(in, "s.txt");
+        EXPECT_EQ(InputErrorOf([&] { preview::CheckScriptForRun(script, 10); }), named);
+    }
+    std::istringstream last("10 move 1 1\n");
+    const preview::Script script = preview::ParseScript(last, "s.txt");
+    EXPECT_EQ(InputErrorOf([&] { preview::CheckScriptForRun(script, 10); }), "");
+}
+
+TEST_F(PreviewRunTest, LoadScript_MissingOrDirectory_CannotRead)
+{
+    EXPECT_EQ(InputErrorOf([&] { preview::LoadScript(Path("none.txt")); }).rfind("cannot read script ", 0), 0u);
+    EXPECT_EQ(InputErrorOf([&] { preview::LoadScript(dir_.string()); }).rfind("cannot read script ", 0), 0u);
+}
+
+// ---- runs -----------------------------------------------------------------------
+
+TEST_F(PreviewRunTest, Trace_EachFrameHeaderThenItsDrawingCallsInOrder)
+{
+    preview::RunOptions options;
+    options.ticks = 3;
+    options.trace = Path("trace.txt");
+    preview::RunPreview(options);
+
+    const std::vector<std::string> trace = Lines(options.trace);
+    std::vector<std::vector<std::string>> frames;
+    for (const std::string& line : trace) {
+        if (line.rfind("frame ", 0) == 0) {
+            frames.emplace_back();
+        }
+        ASSERT_FALSE(frames.empty()) << "a line before the first header: " << line;
+        frames.back().push_back(line);
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t n = 0; n < frames.size(); ++n) {
+        const std::vector<std::string>& frame = frames[n];
+        const int number = static_cast<int>(n) + 1;
+        EXPECT_EQ(frame[0], "frame " + std::to_string(number) + " tick " + std::to_string(number) + " animTime " +
+                                AnimTimeAfter(number));
+        ASSERT_GE(frame.size(), 6u);
+        EXPECT_EQ(frame[1], "BeginDraw");
+        EXPECT_EQ(frame[2].rfind("SetTransform ", 0), 0u) << frame[2];
+        EXPECT_EQ(frame[3].rfind("Clear ", 0), 0u) << frame[3];
+        EXPECT_EQ(frame[frame.size() - 2], "EndDraw 0x00000000");
+        EXPECT_EQ(frame.back().rfind("Present ", 0), 0u) << frame.back();
+    }
+}
+
+TEST_F(PreviewRunTest, State_EveryFieldOfTheRecordAfterTheLastPeriod)
+{
+    preview::RunOptions options;
+    options.monitors = {{{0, 0, 1920, 1080}, 96}, {{1920, 0, 3840, 1080}, 96}};
+    options.effect = Cube;
+    options.seed = 1000;
+    options.ticks = 4;
+    options.state = Path("state.json");
+    preview::RunPreview(options);
+
+    const std::string json = Contents(options.state);
+    ASSERT_EQ(json.front(), '{');
+    for (const char* key :
+         {"timerId", "surfaceWidth", "surfaceHeight", "virtualWidth", "virtualHeight", "windowLeft", "windowTop",
+          "focusX", "focusY", "hubX", "hubY", "targetX", "targetY", "wanderSpeed", "velocityX", "velocityY",
+          "wanderPhase", "targetAge", "hasTarget", "hubPlaced", "dragging", "dragOffsetX", "dragOffsetY",
+          "dragTension", "cursorX", "cursorY", "cursorSeen", "paused", "effect", "animTime", "lastTickMs", "scale",
+          "dpi", "monitors", "anchors", "neighbours", "neighbourOriginX", "neighbourOriginY", "lockProgress",
+          "cursorSpeed", "lastCursorX", "lastCursorY", "haveLastCursor", "effectFade", "randomSwitch",
+          "switchLatched", "trayAdded"}) {
+        EXPECT_NE(StateValue(json, key), "<missing>") << key;
+    }
+    EXPECT_EQ(StateValue(json, "effect"), "1");
+    EXPECT_EQ(StateValue(json, "animTime"), AnimTimeAfter(4));
+    EXPECT_EQ(StateValue(json, "lastTickMs"), "1200");  // the seed, then four periods of 50 ms
+    EXPECT_EQ(StateValue(json, "monitors"), "[[0,0,1920,1080],[1920,0,3840,1080]]");
+    EXPECT_EQ(StateValue(json, "virtualWidth"), "3840");
+    EXPECT_EQ(StateValue(json, "cursorX"), "960");  // the pointer rests at the first monitor's centre
+    EXPECT_EQ(StateValue(json, "cursorY"), "540");
+    EXPECT_EQ(StateValue(json, "paused"), "false");
+    EXPECT_EQ(StateValue(json, "trayAdded"), "true");
+    EXPECT_EQ(StateValue(json, "timerId"), "1");
+    EXPECT_EQ(json.substr(json.size() - 3), "\n}\n");
+}
+
+TEST_F(PreviewRunTest, PauseCommand_PausedPeriodsDeliverNoTicks)
+{
+    struct Row {
+        const char* script;
+        std::vector<int> frameTicks;
+        const char* paused;
+    };
+    const Row rows[] = {
+        {"3 command 1001\n", {1, 2}, "true"},
+        {"3 command 1001\n6 command 1001\n", {1, 2, 6, 7, 8}, "false"},
+        {"0 command 1001\n", {}, "true"},
+    };
+    for (const Row& row : rows) {
+        preview::RunOptions options;
+        options.ticks = 8;
+        options.script = WriteScript(row.script);
+        options.trace = Path("trace.txt");
+        options.state = Path("state.json");
+        preview::RunPreview(options);
+
+        EXPECT_EQ(FrameTicks(Lines(options.trace)), row.frameTicks) << row.script;
+        const std::string json = Contents(options.state);
+        EXPECT_EQ(StateValue(json, "paused"), row.paused) << row.script;
+        EXPECT_EQ(StateValue(json, "animTime"), AnimTimeAfter(static_cast<int>(row.frameTicks.size())))
+            << row.script;
+    }
+}
+
+TEST_F(PreviewRunTest, TrayMenuChoice_ReachesTheProgramAndTicksGoOn)
+{
+    preview::RunOptions options;
+    options.ticks = 3;
+    options.script = WriteScript("2 menu 2005\n2 tray 517\n");
+    options.state = Path("state.json");
+    options.trace = Path("trace.txt");
+    preview::RunPreview(options);
+
+    EXPECT_EQ(StateValue(Contents(options.state), "effect"), "5");
+    EXPECT_EQ(FrameTicks(Lines(options.trace)), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(PreviewRunTest, Frames_OnePngPerPresentedFrameInANewDirectory)
+{
+    preview::RunOptions options;
+    options.ticks = 3;
+    options.frames = Path("shots/run1");
+    options.png = Path("last.png");
+    preview::RunPreview(options);
+
+    EXPECT_EQ(Files(), (std::vector<std::string>{"last.png", "shots", "shots/run1", "shots/run1/frame-00001.png",
+                                                 "shots/run1/frame-00002.png", "shots/run1/frame-00003.png"}));
+    const PngImage last = ReadPng(options.png);
+    EXPECT_EQ(last.width, 560);
+    EXPECT_EQ(last.height, 427);
+}
+
+TEST_F(PreviewRunTest, MalformedScript_Exit2AndNothingRunsOrIsWritten)
+{
+    const std::string script = WriteScript("1 move 1 1\n2 jump\n");
+    const int status = Main({"run", "--script", script, "--state", Path("state.json"), "--trace",
+                             Path("trace.txt"), "--frames", Path("frames")});
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(err_.str(), "zuvo-preview: " + script + ":2: unknown event 'jump'\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{"script.txt"});
+    EXPECT_EQ(port::FindWindowByClass(L"KesuSpiderD2D"), nullptr);
+    EXPECT_EQ(port::Now(), 0u);
+}
+
+TEST_F(PreviewRunTest, ProgramExitsBeforeTheLastPeriod_Exit1AndNothingWritten)
+{
+    const std::string script = WriteScript("2 command 1002\n");
+    const int status = Main({"run", "--ticks", "5", "--script", script, "--state", Path("state.json"), "--trace",
+                             Path("trace.txt"), "--png", Path("last.png"), "--frames", Path("frames")});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err_.str().find("during period 2"), std::string::npos) << err_.str();
+    EXPECT_EQ(Files(), std::vector<std::string>{"script.txt"});
+}
+
+TEST_F(PreviewRunTest, UnwritableOutput_Exit1BeforeAnythingRuns)
+{
+    const int status = Main({"run", "--state", Path("missing/state.json")});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err_.str().find("missing/state.json"), std::string::npos) << err_.str();
+    EXPECT_EQ(port::FindWindowByClass(L"KesuSpiderD2D"), nullptr);
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+TEST_F(PreviewRunTest, Frame_SurfaceOfTheGivenSizeAndHeaderedTrace)
+{
+    preview::FrameOptions options;
+    options.effect = Cube;
+    options.time = 2.5f;
+    options.focusX = 100;
+    options.focusY = 80;
+    options.scale = 1.5f;
+    options.width = 64;
+    options.height = 48;
+    options.png = Path("frame.png");
+    options.trace = Path("frame.txt");
+    preview::FramePreview(options);
+
+    const std::vector<std::string> trace = Lines(options.trace);
+    ASSERT_GE(trace.size(), 4u);
+    EXPECT_EQ(trace[0], "frame 1 tick 0 animTime 2.5");
+    EXPECT_EQ(trace[1], "BeginDraw");
+    EXPECT_EQ(trace[2], "SetTransform 1.5 0 0 1.5 0 0");
+    EXPECT_EQ(trace.back(), "EndDraw 0x00000000");
+    const PngImage image = ReadPng(options.png);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+    EXPECT_EQ(port::Live().Total(), 0);  // the record's factory and surface are released
+}
+
+// ---- pictures -------------------------------------------------------------------
+
+// Cairo premultiplies what it reads, so a file that holds straight colour
+// reads back as the premultiplied pixel that was written; a file that held
+// the premultiplied values themselves would read back darker.
+TEST_F(PreviewRunTest, WritePng_PremultipliedPixels_StoredWithStraightAlpha)
+{
+    const uint32_t written[4] = {
+        0x80402010u,  // half alpha: stored as 0x80, 0x40, 0x20
+        0xFF0000FFu,  // opaque blue
+        0x00000000u,  // transparent
+        0x10FF0000u,  // red above its alpha: clamped to a valid pixel
+    };
+    const std::string path = Path("known.png");
+    preview::WritePng(path, 2, 2, written);
+
+    const PngImage image = ReadPng(path);
+    ASSERT_EQ(image.width, 2);
+    ASSERT_EQ(image.height, 2);
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0x80402010u, 0xFF0000FFu, 0x00000000u, 0x10100000u}));
+}
+
+}  // namespace

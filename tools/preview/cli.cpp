@@ -1,0 +1,44 @@
+#include "cli.h"
+
+#include "frame_preview.h"
+#include "options.h"
+#include "run_preview.h"
+
+namespace preview {
+namespace {
+
+constexpr int kRunFailed = 1;
+constexpr int kBadInput = 2;
+
+void Execute(const CommandLine& line, std::ostream& out)
+{
+    switch (line.kind) {
+    case CommandKind::Help:
+        out << Usage();
+        break;
+    case CommandKind::Run:
+        RunPreview(line.run);
+        break;
+    case CommandKind::Frame:
+        FramePreview(line.frame);
+        break;
+    }
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    try {
+        Execute(ParseCommandLine(args), out);
+        return 0;
+    } catch (const InputError& error) {
+        err << "zuvo-preview: " << error.what() << '\n';
+        return kBadInput;
+    } catch (const std::exception& error) {
+        err << "zuvo-preview: " << error.what() << '\n';
+        return kRunFailed;
+    }
+}
+
+}  // namespace preview

@@ -1,0 +1,322 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <set>
+
+namespace preview {
+namespace {
+
+const char* const kEffectNames[kEffectCount] = {"Silk",      "Cube",      "Nebula",    "Gears",   "TacticalLock",
+                                                "Fireflies", "HexShield", "Gyroscope", "Bubbles", "Planet"};
+
+// A surface beyond this is a typing mistake, not a picture.
+constexpr int64_t kMaxSurfaceSide = 8192;
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+bool SameLetters(const std::string& a, const char* b)
+{
+    const std::string other(b);
+    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+float ParseFloat(const std::string& text, const std::string& what)
+{
+    float value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+        throw InputError(what + ": " + Quoted(text) + " is not a finite number");
+    }
+    return value;
+}
+
+float ParseFraction(const std::string& text, const std::string& what)
+{
+    const float value = ParseFloat(text, what);
+    if (value < 0.0f || value > 1.0f) {
+        throw InputError(what + ": " + text + " is not between 0 and 1");
+    }
+    return value;
+}
+
+// "A<separator>B", split at the one separator.
+std::pair<std::string, std::string> SplitPair(const std::string& text, char separator, const std::string& what,
+                                              const char* form)
+{
+    const size_t at = text.find(separator);
+    if (at == std::string::npos || text.find(separator, at + 1) != std::string::npos) {
+        throw InputError(what + ": " + Quoted(text) + " is not " + form);
+    }
+    return {text.substr(0, at), text.substr(at + 1)};
+}
+
+POINT ParsePoint(const std::string& text, const std::string& what)
+{
+    const auto [x, y] = SplitPair(text, ',', what, "X,Y");
+    return {static_cast<LONG>(ParseInteger(x, kMinCoordinate, kMaxCoordinate, what)),
+            static_cast<LONG>(ParseInteger(y, kMinCoordinate, kMaxCoordinate, what))};
+}
+
+std::pair<float, float> ParseFloatPair(const std::string& text, const std::string& what)
+{
+    const auto [x, y] = SplitPair(text, ',', what, "X,Y");
+    return {ParseFloat(x, what), ParseFloat(y, what)};
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+    const auto first = std::find_if_not(text.begin(), text.end(), space);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+port::MonitorSpec ParseMonitor(const std::string& entry, const std::string& what)
+{
+    const std::string shape = "left,top,right,bottom@dpi";
+    const auto [rect, dpi] = SplitPair(entry, '@', what, shape.c_str());
+    const std::vector<std::string> sides = Split(rect, ',');
+    if (sides.size() != 4) {
+        throw InputError(what + ": " + Quoted(entry) + " is not " + shape);
+    }
+    int64_t value[4];
+    for (int i = 0; i < 4; ++i) {
+        value[i] = ParseInteger(sides[i], kMinCoordinate, kMaxCoordinate, what);
+    }
+    if (value[2] <= value[0] || value[3] <= value[1]) {
+        throw InputError(what + ": " + Quoted(entry) + " is empty (right must exceed left, bottom must exceed top)");
+    }
+    const int64_t dots = ParseInteger(dpi, 0, INT32_MAX, what);
+    return {{static_cast<LONG>(value[0]), static_cast<LONG>(value[1]), static_cast<LONG>(value[2]),
+             static_cast<LONG>(value[3])},
+            static_cast<UINT>(dots)};
+}
+
+using Setter = std::function<void(const std::string& name, const std::string& value)>;
+
+struct OptionRow {
+    const char* name;
+    Setter set;
+};
+
+// `--name value` pairs from args[first] on; each option at most once.
+// Returns the names that were given.
+std::set<std::string> ParseOptions(const std::vector<std::string>& args, size_t first,
+                                   const std::vector<OptionRow>& rows, const std::string& command)
+{
+    std::set<std::string> given;
+    for (size_t i = first; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const OptionRow& r) { return name == r.name; });
+        if (row == rows.end()) {
+            throw InputError("unknown option " + Quoted(name) + " for " + command);
+        }
+        if (i + 1 >= args.size()) {
+            throw InputError(name + " needs a value");
+        }
+        if (!given.insert(name).second) {
+            throw InputError(name + " is given twice");
+        }
+        row->set(name, args[++i]);
+    }
+    return given;
+}
+
+RunOptions ParseRun(const std::vector<std::string>& args)
+{
+    RunOptions run;
+    const std::vector<OptionRow> rows = {
+        {"--monitors", [&](auto& n, auto& v) { run.monitors = ParseMonitors(v, n); }},
+        {"--effect", [&](auto& n, auto& v) { run.effect = ParseEffect(v, n); }},
+        {"--seed", [&](auto& n, auto& v) { run.seed = static_cast<uint32_t>(ParseInteger(v, 0, UINT32_MAX, n)); }},
+        {"--ticks", [&](auto& n, auto& v) { run.ticks = static_cast<uint32_t>(ParseInteger(v, 0, UINT32_MAX, n)); }},
+        {"--pointer", [&](auto& n, auto& v) { run.pointer = ParsePoint(v, n); }},
+        {"--script", [&](auto&, auto& v) { run.script = v; }},
+        {"--png", [&](auto&, auto& v) { run.png = v; }},
+        {"--frames", [&](auto&, auto& v) { run.frames = v; }},
+        {"--trace", [&](auto&, auto& v) { run.trace = v; }},
+        {"--state", [&](auto&, auto& v) { run.state = v; }},
+    };
+    const std::set<std::string> given = ParseOptions(args, 1, rows, "run");
+    if (given.count("--pointer") == 0) {
+        const RECT& primary = run.monitors.front().rect;
+        run.pointer = {(primary.left + primary.right) / 2, (primary.top + primary.bottom) / 2};
+    }
+    return run;
+}
+
+FrameOptions ParseFrame(const std::vector<std::string>& args)
+{
+    FrameOptions frame;
+    const std::vector<OptionRow> rows = {
+        {"--effect", [&](auto& n, auto& v) { frame.effect = ParseEffect(v, n); }},
+        {"--time", [&](auto& n, auto& v) { frame.time = ParseFloat(v, n); }},
+        {"--focus", [&](auto& n, auto& v) { std::tie(frame.focusX, frame.focusY) = ParseFloatPair(v, n); }},
+        {"--origin", [&](auto& n, auto& v) { std::tie(frame.originX, frame.originY) = ParseFloatPair(v, n); }},
+        {"--scale",
+         [&](auto& n, auto& v) {
+             frame.scale = ParseFloat(v, n);
+             if (!(frame.scale > 0.0f)) {
+                 throw InputError(n + ": " + v + " is not above 0");
+             }
+         }},
+        {"--lock", [&](auto& n, auto& v) { frame.lock = ParseFraction(v, n); }},
+        {"--fade", [&](auto& n, auto& v) { frame.fade = ParseFraction(v, n); }},
+        {"--drag", [&](auto& n, auto& v) { frame.drag = ParseFraction(v, n); }},
+        {"--size",
+         [&](auto& n, auto& v) {
+             const auto [w, h] = SplitPair(v, 'x', n, "WxH");
+             frame.width = static_cast<int32_t>(ParseInteger(w, 1, kMaxSurfaceSide, n));
+             frame.height = static_cast<int32_t>(ParseInteger(h, 1, kMaxSurfaceSide, n));
+         }},
+        {"--png", [&](auto&, auto& v) { frame.png = v; }},
+        {"--trace", [&](auto&, auto& v) { frame.trace = v; }},
+    };
+    const std::set<std::string> given = ParseOptions(args, 1, rows, "frame");
+    for (const char* required : {"--effect", "--time", "--focus", "--origin", "--scale"}) {
+        if (given.count(required) == 0) {
+            throw InputError(std::string("frame needs ") + required);
+        }
+    }
+    return frame;
+}
+
+}  // namespace
+
+int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const std::string& what)
+{
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error == std::errc::invalid_argument || stop != end) {
+        throw InputError(what + ": " + Quoted(text) + " is not a whole number");
+    }
+    if (error == std::errc::result_out_of_range || value < min || value > max) {
+        throw InputError(what + ": " + text + " is out of range (" + std::to_string(min) + " to " +
+                         std::to_string(max) + ")");
+    }
+    return value;
+}
+
+Effect ParseEffect(const std::string& text, const std::string& what)
+{
+    if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) {
+        return static_cast<Effect>(ParseInteger(text, 0, kEffectCount - 1, what));
+    }
+    for (int e = 0; e < kEffectCount; ++e) {
+        if (SameLetters(text, kEffectNames[e])) {
+            return static_cast<Effect>(e);
+        }
+    }
+    throw InputError(what + ": unknown effect " + Quoted(text) + " (0 to 9 or Silk, Cube, Nebula, Gears, " +
+                     "TacticalLock, Fireflies, HexShield, Gyroscope, Bubbles, Planet)");
+}
+
+std::vector<port::MonitorSpec> ParseMonitors(const std::string& text, const std::string& what)
+{
+    std::vector<port::MonitorSpec> monitors;
+    for (const std::string& entry : Split(text, ';')) {
+        const std::string trimmed = Trimmed(entry);
+        if (trimmed.empty()) {
+            throw InputError(what + ": empty monitor entry in " + Quoted(text));
+        }
+        monitors.push_back(ParseMonitor(trimmed, what));
+    }
+    return monitors;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    if (args.empty()) {
+        throw InputError("no command given (run or frame; --help shows the usage)");
+    }
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h" || command == "help") {
+        line.kind = CommandKind::Help;
+    } else if (command == "run") {
+        line.kind = CommandKind::Run;
+        line.run = ParseRun(args);
+    } else if (command == "frame") {
+        line.kind = CommandKind::Frame;
+        line.frame = ParseFrame(args);
+    } else {
+        throw InputError("unknown command " + Quoted(command) + " (run or frame)");
+    }
+    return line;
+}
+
+const char* Usage()
+{
+    return R"(usage: zuvo-preview run   [--monitors LAYOUT] [--effect E] [--seed N] [--ticks N] [--pointer X,Y]
+                          [--script FILE] [--png FILE] [--frames DIR] [--trace FILE] [--state FILE]
+       zuvo-preview frame --effect E --time T --focus X,Y --origin X,Y --scale S
+                          [--lock L] [--fade F] [--drag D] [--size WxH] [--png FILE] [--trace FILE]
+
+run: starts zuvo on a simulated desktop, runs it for N periods of 50 ms of
+virtual time and then chooses Exit.
+  --monitors LAYOUT left,top,right,bottom@dpi separated by ';', the first one
+                   primary (default 0,0,1920,1080@96)
+  --effect E       the effect zuvo starts in: 0 to 9 or Silk, Cube, Nebula,
+                   Gears, TacticalLock, Fireflies, HexShield, Gyroscope,
+                   Bubbles, Planet, in any case (default Silk)
+  --seed N         the value the random generator is seeded with (default 1)
+  --ticks N        how many 50 ms periods to run (default 100)
+  --pointer X,Y    where the pointer rests (default: centre of the first monitor)
+  --script FILE    timed events, one per line, 'TICK EVENT ARGS'; the events of
+                   period TICK are applied just before its tick (0: before the
+                   first period); '#' starts a comment. Events:
+                     move X Y       moves the pointer
+                     command ID     WM_COMMAND ID to the overlay (1001 pause or
+                                    resume, 1002 exit, 1003 random switching,
+                                    1004 website, 2000+E effect E)
+                     tray MSG       the icon's callback with mouse message MSG
+                                    (517 right click opens the menu, 515 double
+                                    click pauses or resumes)
+                     menu ID        the next popup menu chooses the item with
+                                    command ID, as a click on it would
+                     display LAYOUT a new monitor layout, then WM_DISPLAYCHANGE
+                     devicelost     the next EndDraw reports a lost render target
+                     down, up       the left button (not supported yet)
+                   The run fails when zuvo exits before its last period.
+  --png FILE       the last presented frame, straight alpha
+  --frames DIR     every presented frame as DIR/frame-NNNNN.png
+  --trace FILE     every drawing call, each frame after 'frame N tick T animTime A'
+  --state FILE     the record after the last period, as one JSON object
+
+frame: draws one frame of effect E at time T around the focus point, the
+window's top-left corner at the origin, at drawing scale S.
+  --lock L         lock-on progress, 0 to 1 (default 0)
+  --fade F         effect visibility, 0 to 1 (default 1)
+  --drag D         drag tension, 0 to 1 (default 0)
+  --size WxH       surface size in pixels (default 560x427)
+  --png FILE, --trace FILE as for run
+
+Outputs appear whole or not at all. Exit status: 0 done, 1 the run or an
+output failed, 2 bad options or input.
+)";
+}
+
+}  // namespace preview
