@@ -1,0 +1,647 @@
+// The portable Direct2D renderer: trace lines, real pixels in the DIB,
+// reference counts and injected faults.
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "port/d2d1.h"
+#include "port/desktop.h"
+#include "support/fixture.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr D2D1_COLOR_F kOpaqueWhite = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr D2D1_MATRIX_3X2_F kIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+
+struct Bgra {
+    int b, g, r, a;
+};
+
+ID2D1Factory* NewFactory()
+{
+    void* factory = nullptr;
+    D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, &factory);
+    return static_cast<ID2D1Factory*>(factory);
+}
+
+D2D1_RENDER_TARGET_PROPERTIES TargetProperties()
+{
+    D2D1_RENDER_TARGET_PROPERTIES properties = {};
+    properties.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+    properties.dpiX = 96.0f;
+    properties.dpiY = 96.0f;
+    return properties;
+}
+
+D2D1_LAYER_PARAMETERS LayerParameters(float opacity)
+{
+    D2D1_LAYER_PARAMETERS parameters = {};
+    parameters.contentBounds = {-1e9f, -1e9f, 1e9f, 1e9f};
+    parameters.maskTransform = kIdentity;
+    parameters.opacity = opacity;
+    return parameters;
+}
+
+D2D1_STROKE_STYLE_PROPERTIES RoundProperties()
+{
+    D2D1_STROKE_STYLE_PROPERTIES properties = {};
+    properties.startCap = D2D1_CAP_STYLE_ROUND;
+    properties.endCap = D2D1_CAP_STYLE_ROUND;
+    properties.dashCap = D2D1_CAP_STYLE_ROUND;
+    properties.lineJoin = D2D1_LINE_JOIN_ROUND;
+    properties.miterLimit = 10.0f;
+    return properties;
+}
+
+// A factory, a 64x48 top-down DIB in a memory DC, and a DC render target
+// bound to all of it with one solid brush; every call is traced.
+class D2DTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        port::SetTrace(&trace);
+        factory = NewFactory();
+        ASSERT_NE(factory, nullptr);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = kWidth;
+        info.bmiHeader.biHeight = -kHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* dibBits = nullptr;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &dibBits, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        bits = static_cast<uint32_t*>(dibBits);
+        dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, bitmap);
+        const D2D1_RENDER_TARGET_PROPERTIES properties = TargetProperties();
+        ASSERT_EQ(factory->CreateDCRenderTarget(&properties, &target), S_OK);
+        Bind({0, 0, kWidth, kHeight});
+        target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+        const D2D1_COLOR_F colour = {0.1f, 0.2f, 0.3f, 0.4f};
+        ASSERT_EQ(target->CreateSolidColorBrush(&colour, nullptr, &brush), S_OK);
+    }
+
+    void TearDown() override
+    {
+        Release(brush);
+        Release(target);
+        Release(factory);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        port::SetTrace(nullptr);
+        DesktopTest::TearDown();
+    }
+
+    template <typename T>
+    static void Release(T*& object)
+    {
+        if (object) {
+            object->Release();
+            object = nullptr;
+        }
+    }
+
+    void Bind(RECT rect) { ASSERT_EQ(target->BindDC(dc, &rect), S_OK); }
+
+    void SetColour(D2D1_COLOR_F colour) { brush->SetColor(&colour); }
+
+    void Fill(float cx, float cy, float r, ID2D1Brush* with)
+    {
+        const D2D1_ELLIPSE ellipse = {{cx, cy}, r, r};
+        target->FillEllipse(&ellipse, with);
+    }
+
+    void ClearTo(uint32_t value)
+    {
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            bits[i] = value;
+        }
+    }
+
+    Bgra Pixel(int x, int y) const
+    {
+        const uint32_t p = bits[y * kWidth + x];
+        return {static_cast<int>(p & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>((p >> 16) & 0xFF),
+                static_cast<int>(p >> 24)};
+    }
+
+    std::vector<std::string> TraceLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(trace.str());
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::ostringstream trace;
+    ID2D1Factory* factory = nullptr;
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    uint32_t* bits = nullptr;
+    ID2D1DCRenderTarget* target = nullptr;
+    ID2D1SolidColorBrush* brush = nullptr;
+};
+
+// ---- trace ------------------------------------------------------------------
+
+TEST_F(D2DTest, Trace_EachDrawingCall_WritesItsLineBetweenBeginAndEnd)
+{
+    ID2D1StrokeStyle* round = nullptr;
+    const D2D1_STROKE_STYLE_PROPERTIES roundProperties = RoundProperties();
+    ASSERT_EQ(factory->CreateStrokeStyle(&roundProperties, nullptr, 0, &round), S_OK);
+    const D2D1_LAYER_PARAMETERS layer = LayerParameters(0.25f);
+    const char* const solid = "solid 0.100000001 0.200000003 0.300000012 0.400000006";
+    struct Case {
+        std::function<void()> call;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {[&] {
+             const D2D1_MATRIX_3X2_F m = {2.0f, 0.5f, -0.25f, 3.0f, 10.5f, -7.0f};
+             target->SetTransform(&m);
+         },
+         "SetTransform 2 0.5 -0.25 3 10.5 -7"},
+        {[&] {
+             const D2D1_COLOR_F c = {1.0f, 0.0f, 0.5f, 0.0f};
+             target->Clear(&c);
+         },
+         "Clear 1 0 0.5 0"},
+        {[&] { target->DrawLine({1.0f, 2.5f}, {-3.0f, 4.0f}, brush, 1.5f, round); },
+         std::string("DrawLine 1 2.5 -3 4 1.5 ") + solid},
+        {[&] {
+             const D2D1_ELLIPSE e = {{5.0f, 6.0f}, 7.0f, 8.25f};
+             target->DrawEllipse(&e, brush, 0.75f, nullptr);
+         },
+         std::string("DrawEllipse 5 6 7 8.25 0.75 ") + solid},
+        {[&] {
+             const D2D1_ELLIPSE e = {{5.0f, 6.0f}, 0.7f, 0.7f};
+             target->FillEllipse(&e, brush);
+         },
+         std::string("FillEllipse 5 6 0.699999988 0.699999988 ") + solid},
+        {[&] { target->DrawGeometry(nullptr, brush, 2.0f, round); }, std::string("DrawGeometry 0 2 ") + solid},
+        {[&] { target->PushLayer(&layer, nullptr); }, "PushLayer 0.25"},
+        {[&] { target->PopLayer(); }, "PopLayer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        trace.str("");
+        target->BeginDraw();
+        c.call();
+        target->EndDraw(nullptr, nullptr);
+        EXPECT_EQ(TraceLines(), (std::vector<std::string>{"BeginDraw", c.line, "EndDraw 0x00000000"}));
+    }
+    round->Release();
+}
+
+TEST_F(D2DTest, Trace_SolidBrushRecoloured_ShowsColourAtEachCall)
+{
+    target->BeginDraw();
+    SetColour({1.0f, 0.0f, 0.0f, 1.0f});
+    Fill(1.0f, 2.0f, 3.0f, brush);
+    SetColour({0.0f, 0.5f, 0.0f, 0.25f});
+    Fill(1.0f, 2.0f, 3.0f, brush);
+    target->EndDraw(nullptr, nullptr);
+    const std::vector<std::string> lines = TraceLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "FillEllipse 1 2 3 3 solid 1 0 0 1");
+    EXPECT_EQ(lines[2], "FillEllipse 1 2 3 3 solid 0 0.5 0 0.25");
+}
+
+TEST_F(D2DTest, Trace_BeginDrawHook_WritesHeaderBeforeBeginDraw)
+{
+    port::SetBeginDrawHook([this] { trace << "frame 1 tick 50 animTime 0.05\n"; });
+    target->BeginDraw();
+    target->EndDraw(nullptr, nullptr);
+    EXPECT_EQ(TraceLines(), (std::vector<std::string>{"frame 1 tick 50 animTime 0.05", "BeginDraw", "EndDraw 0x00000000"}));
+}
+
+TEST_F(D2DTest, Trace_PixelsOff_RecordsWithoutTouchingTheDib)
+{
+    port::SetDrawPixels(false);
+    ClearTo(0x12345678u);
+    target->BeginDraw();
+    target->Clear(&kOpaqueWhite);
+    SetColour(kOpaqueWhite);
+    Fill(32.0f, 24.0f, 20.0f, brush);
+    EXPECT_EQ(target->EndDraw(nullptr, nullptr), S_OK);
+    EXPECT_EQ(TraceLines().size(), 4u);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        ASSERT_EQ(bits[i], 0x12345678u) << "pixel " << i;
+    }
+}
+
+// The program makes ten gradients in order and skips one whose stop
+// collection fails; the others keep the index of their own call.
+TEST_F(D2DTest, Gradient_FailedCollection_LeavesGapInIndices)
+{
+    std::vector<ID2D1LinearGradientBrush*> gradients;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 3) {
+            port::Fail("CreateGradientStopCollection", 1);
+        }
+        const D2D1_GRADIENT_STOP stops[2] = {{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 1, 0, 1}}};
+        ID2D1GradientStopCollection* collection = nullptr;
+        if (FAILED(target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
+                                                        &collection))) {
+            EXPECT_EQ(collection, nullptr);
+            continue;
+        }
+        const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES ends = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+        ID2D1LinearGradientBrush* gradient = nullptr;
+        ASSERT_EQ(target->CreateLinearGradientBrush(&ends, nullptr, collection, &gradient), S_OK);
+        collection->Release();
+        gradients.push_back(gradient);
+    }
+    ASSERT_EQ(gradients.size(), 9u);
+    EXPECT_EQ(port::Live().gradientCollections, 9);
+
+    target->BeginDraw();
+    for (ID2D1LinearGradientBrush* gradient : gradients) {
+        gradient->SetStartPoint({1.5f, 2.0f});
+        gradient->SetEndPoint({30.0f, -4.25f});
+        target->DrawLine({0.0f, 0.0f}, {1.0f, 1.0f}, gradient, 2.0f, nullptr);
+    }
+    target->EndDraw(nullptr, nullptr);
+    const std::vector<std::string> lines = TraceLines();
+    ASSERT_EQ(lines.size(), 11u);
+    const int expected[9] = {0, 1, 2, 4, 5, 6, 7, 8, 9};
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(lines[k + 1], "DrawLine 0 0 1 1 2 gradient " + std::to_string(expected[k]) + " 1.5 2 30 -4.25");
+    }
+
+    for (ID2D1LinearGradientBrush*& gradient : gradients) {
+        Release(gradient);
+    }
+    EXPECT_EQ(port::Live().gradientCollections, 0);
+}
+
+// ---- pixels -----------------------------------------------------------------
+
+TEST_F(D2DTest, FillEllipse_TranslucentColour_WritesPremultipliedBgraAtCentreOnly)
+{
+    target->BeginDraw();
+    target->Clear(nullptr);
+    SetColour({1.0f, 0.5f, 0.0f, 0.5f});
+    Fill(20.0f, 20.0f, 6.0f, brush);
+    target->EndDraw(nullptr, nullptr);
+    const Bgra centre = Pixel(20, 20);
+    EXPECT_EQ(centre.b, 0);
+    EXPECT_NEAR(centre.g, 64, 1);
+    EXPECT_NEAR(centre.r, 128, 1);
+    EXPECT_NEAR(centre.a, 128, 1);
+    EXPECT_EQ(bits[40 * kWidth + 50], 0u);
+}
+
+TEST_F(D2DTest, FillEllipse_Transformed_LandsOnTransformedCentre)
+{
+    struct Case {
+        const char* name;
+        D2D1_MATRIX_3X2_F matrix;
+        int x, y;  // where surface point (10, 20) lands
+    };
+    const Case cases[] = {
+        {"scale 2, shift (8, 4)", {2.0f, 0.0f, 0.0f, 2.0f, 8.0f, 4.0f}, 28, 44},
+        {"quarter turn, shift (40, 0)", {0.0f, 1.0f, -1.0f, 0.0f, 40.0f, 0.0f}, 20, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target->BeginDraw();
+        target->Clear(nullptr);
+        target->SetTransform(&c.matrix);
+        SetColour(kOpaqueWhite);
+        Fill(10.0f, 20.0f, 1.5f, brush);
+        target->EndDraw(nullptr, nullptr);
+        EXPECT_EQ(Pixel(c.x, c.y).a, 255);
+        EXPECT_EQ(Pixel(c.x - 1, c.y - 1).a, 255);
+        EXPECT_EQ(Pixel(c.x + 4, c.y).a, 0);
+        EXPECT_EQ(Pixel(10, 20).a, 0);
+    }
+}
+
+TEST_F(D2DTest, BindDC_SubRectangle_DrawsRelativeToItsCornerAndClipsToIt)
+{
+    Bind({10, 5, 30, 25});
+    target->BeginDraw();
+    SetColour(kOpaqueWhite);
+    Fill(0.0f, 0.0f, 3.0f, brush);
+    Fill(20.0f, 10.0f, 10.0f, brush);
+    target->EndDraw(nullptr, nullptr);
+    EXPECT_EQ(Pixel(10, 5).a, 255);
+    EXPECT_EQ(Pixel(0, 0).a, 0);
+    EXPECT_EQ(Pixel(29, 15).a, 255);
+    EXPECT_EQ(Pixel(31, 15).a, 0);  // inside the second disc, outside the rectangle
+}
+
+TEST_F(D2DTest, Clear_UnderScaleTransform_ReplacesEveryPixel)
+{
+    ClearTo(0xFFFFFFFFu);
+    const D2D1_MATRIX_3X2_F half = {0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f};
+    target->BeginDraw();
+    target->SetTransform(&half);
+    const D2D1_COLOR_F transparent = {0.0f, 0.0f, 0.0f, 0.0f};
+    target->Clear(&transparent);
+    target->EndDraw(nullptr, nullptr);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        ASSERT_EQ(bits[i], 0u) << "pixel " << i;
+    }
+}
+
+TEST_F(D2DTest, Clear_TranslucentColour_WritesItPremultiplied)
+{
+    ClearTo(0xFFFFFFFFu);
+    const D2D1_COLOR_F red = {1.0f, 0.0f, 0.0f, 0.5f};
+    target->BeginDraw();
+    target->Clear(&red);
+    target->EndDraw(nullptr, nullptr);
+    for (const Bgra p : {Pixel(0, 0), Pixel(kWidth - 1, kHeight - 1)}) {
+        EXPECT_EQ(p.b, 0);
+        EXPECT_EQ(p.g, 0);
+        EXPECT_NEAR(p.r, 128, 1);
+        EXPECT_NEAR(p.a, 128, 1);
+    }
+}
+
+TEST_F(D2DTest, PopLayer_HalfOpacity_HalvesAlphaOfItsContent)
+{
+    const D2D1_LAYER_PARAMETERS half = LayerParameters(0.5f);
+    ID2D1Layer* layer = nullptr;
+    ASSERT_EQ(target->CreateLayer(nullptr, &layer), S_OK);
+    target->BeginDraw();
+    target->Clear(nullptr);
+    target->PushLayer(&half, layer);
+    SetColour(kOpaqueWhite);
+    Fill(20.0f, 20.0f, 6.0f, brush);
+    target->PopLayer();
+    Fill(45.0f, 20.0f, 6.0f, brush);  // after the layer: full opacity again
+    target->EndDraw(nullptr, nullptr);
+    const Bgra inside = Pixel(20, 20);
+    EXPECT_NEAR(inside.a, 128, 1);
+    EXPECT_NEAR(inside.r, 128, 1);
+    EXPECT_EQ(Pixel(45, 20).a, 255);
+    layer->Release();
+}
+
+TEST_F(D2DTest, PopLayer_TransformSetInsideLayer_StaysInForce)
+{
+    const D2D1_LAYER_PARAMETERS half = LayerParameters(0.5f);
+    const D2D1_MATRIX_3X2_F shift = {1.0f, 0.0f, 0.0f, 1.0f, 30.0f, 0.0f};
+    target->BeginDraw();
+    target->Clear(nullptr);
+    target->PushLayer(&half, nullptr);
+    target->SetTransform(&shift);
+    target->PopLayer();
+    SetColour(kOpaqueWhite);
+    Fill(10.0f, 20.0f, 4.0f, brush);
+    target->EndDraw(nullptr, nullptr);
+    EXPECT_EQ(Pixel(40, 20).a, 255);
+    EXPECT_EQ(Pixel(10, 20).a, 0);
+}
+
+TEST_F(D2DTest, DrawLine_StrokeStyle_DecidesWhetherCapsReachPastTheEnds)
+{
+    ID2D1StrokeStyle* round = nullptr;
+    const D2D1_STROKE_STYLE_PROPERTIES properties = RoundProperties();
+    ASSERT_EQ(factory->CreateStrokeStyle(&properties, nullptr, 0, &round), S_OK);
+    struct Case {
+        ID2D1StrokeStyle* style;
+        int alphaPastEnd;
+    };
+    for (const Case& c : {Case{nullptr, 0}, Case{round, 255}}) {
+        SCOPED_TRACE(c.style ? "round" : "flat");
+        target->BeginDraw();
+        target->Clear(nullptr);
+        SetColour(kOpaqueWhite);
+        target->DrawLine({20.0f, 20.5f}, {40.0f, 20.5f}, brush, 8.0f, c.style);
+        target->EndDraw(nullptr, nullptr);
+        EXPECT_EQ(Pixel(30, 17).a, 255);  // within the stroke's half width
+        EXPECT_EQ(Pixel(17, 20).a, c.alphaPastEnd);
+        EXPECT_EQ(Pixel(42, 20).a, c.alphaPastEnd);
+    }
+    round->Release();
+}
+
+TEST_F(D2DTest, DrawEllipse_ScaledTarget_StrokesRingOfScaledWidth)
+{
+    const D2D1_MATRIX_3X2_F twice = {2.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f};
+    target->BeginDraw();
+    target->Clear(nullptr);
+    target->SetTransform(&twice);
+    SetColour(kOpaqueWhite);
+    const D2D1_ELLIPSE ring = {{12.0f, 12.0f}, 8.0f, 5.0f};
+    target->DrawEllipse(&ring, brush, 2.0f, nullptr);
+    target->EndDraw(nullptr, nullptr);
+    EXPECT_EQ(Pixel(24, 24).a, 0);  // centre
+    // Rim at x = 2 * (12 + 8) = 40 and at y = 2 * (12 - 5) = 14, each 4 pixels wide.
+    EXPECT_EQ(Pixel(38, 24).a, 255);
+    EXPECT_EQ(Pixel(40, 24).a, 255);
+    EXPECT_EQ(Pixel(24, 13).a, 255);
+    EXPECT_EQ(Pixel(24, 15).a, 255);
+    EXPECT_EQ(Pixel(35, 24).a, 0);
+    EXPECT_EQ(Pixel(24, 18).a, 0);
+}
+
+TEST_F(D2DTest, SetAntialiasMode_Aliased_LeavesNoPartialCoverage)
+{
+    struct Case {
+        D2D1_ANTIALIAS_MODE mode;
+        bool partial;
+    };
+    for (const Case& c : {Case{D2D1_ANTIALIAS_MODE_ALIASED, false}, Case{D2D1_ANTIALIAS_MODE_PER_PRIMITIVE, true}}) {
+        SCOPED_TRACE(c.mode);
+        target->SetAntialiasMode(c.mode);
+        target->BeginDraw();
+        target->Clear(nullptr);
+        SetColour(kOpaqueWhite);
+        Fill(30.3f, 20.7f, 9.6f, brush);
+        target->EndDraw(nullptr, nullptr);
+        bool partial = false;
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            const uint32_t alpha = bits[i] >> 24;
+            partial = partial || (alpha != 0 && alpha != 255);
+        }
+        EXPECT_EQ(partial, c.partial);
+    }
+}
+
+TEST_F(D2DTest, LinearGradient_MovedEnds_RunsFromFirstToLastStop)
+{
+    const D2D1_GRADIENT_STOP stops[2] = {{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 0, 1, 1}}};
+    ID2D1GradientStopCollection* collection = nullptr;
+    ASSERT_EQ(target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &collection),
+              S_OK);
+    const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES ends = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    ID2D1LinearGradientBrush* gradient = nullptr;
+    ASSERT_EQ(target->CreateLinearGradientBrush(&ends, nullptr, collection, &gradient), S_OK);
+    collection->Release();
+    // Probes just before the start and just past the end, where the clamped
+    // gradient shows its first (red) and last (blue) stop, and half way.
+    struct Case {
+        const char* name;
+        D2D1_POINT_2F start, end;
+        int beforeX, beforeY, pastX, pastY, middleX, middleY;
+    };
+    const Case cases[] = {
+        {"rightward", {10.0f, 20.0f}, {50.0f, 20.0f}, 5, 30, 58, 10, 30, 40},
+        {"upward", {30.0f, 40.0f}, {30.0f, 5.0f}, 50, 45, 10, 2, 5, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gradient->SetStartPoint(c.start);
+        gradient->SetEndPoint(c.end);
+        target->BeginDraw();
+        target->Clear(nullptr);
+        Fill(32.0f, 24.0f, 100.0f, gradient);
+        target->EndDraw(nullptr, nullptr);
+        const Bgra before = Pixel(c.beforeX, c.beforeY);
+        const Bgra past = Pixel(c.pastX, c.pastY);
+        const Bgra middle = Pixel(c.middleX, c.middleY);
+        EXPECT_EQ(before.a, 255);
+        EXPECT_EQ(before.r, 255);
+        EXPECT_EQ(past.b, 255);
+        EXPECT_GT(middle.r, 60);
+        EXPECT_GT(middle.b, 60);
+    }
+    gradient->Release();
+}
+
+TEST_F(D2DTest, DrawingCalls_OutsideBeginDraw_TraceButLeaveDibAlone)
+{
+    ClearTo(0x01020304u);
+    SetColour(kOpaqueWhite);
+    Fill(20.0f, 20.0f, 10.0f, brush);
+    target->Clear(&kOpaqueWhite);
+    target->PopLayer();
+    EXPECT_TRUE(FAILED(target->EndDraw(nullptr, nullptr)));
+    EXPECT_EQ(TraceLines().size(), 4u);
+    EXPECT_EQ(Pixel(20, 20).a, 1);
+}
+
+// ---- device loss, lifetimes and faults --------------------------------------
+
+TEST_F(D2DTest, EndDraw_DeviceLost_ReportsRecreateTargetOnce)
+{
+    port::LoseDevice();
+    target->BeginDraw();
+    EXPECT_EQ(target->EndDraw(nullptr, nullptr), D2DERR_RECREATE_TARGET);
+    target->BeginDraw();
+    EXPECT_EQ(target->EndDraw(nullptr, nullptr), S_OK);
+    EXPECT_EQ(TraceLines(),
+              (std::vector<std::string>{"BeginDraw", "EndDraw 0x8899000C", "BeginDraw", "EndDraw 0x00000000"}));
+}
+
+TEST_F(D2DTest, Release_EveryObjectDropped_CountersReturnToZero)
+{
+    ID2D1StrokeStyle* round = nullptr;
+    const D2D1_STROKE_STYLE_PROPERTIES properties = RoundProperties();
+    ASSERT_EQ(factory->CreateStrokeStyle(&properties, nullptr, 0, &round), S_OK);
+    ID2D1Layer* layer = nullptr;
+    ASSERT_EQ(target->CreateLayer(nullptr, &layer), S_OK);
+    const D2D1_GRADIENT_STOP stop = {0.0f, {1, 1, 1, 1}};
+    ID2D1GradientStopCollection* collection = nullptr;
+    ASSERT_EQ(target->CreateGradientStopCollection(&stop, 1, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &collection),
+              S_OK);
+    const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES ends = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    ID2D1LinearGradientBrush* gradient = nullptr;
+    ASSERT_EQ(target->CreateLinearGradientBrush(&ends, nullptr, collection, &gradient), S_OK);
+
+    const port::Counters& live = port::Live();
+    EXPECT_EQ(live.factories, 1);
+    EXPECT_EQ(live.renderTargets, 1);
+    EXPECT_EQ(live.brushes, 2);
+    EXPECT_EQ(live.gradientCollections, 1);
+    EXPECT_EQ(live.strokeStyles, 1);
+    EXPECT_EQ(live.layers, 1);
+
+    EXPECT_EQ(collection->Release(), 1u);  // the gradient brush keeps it
+    EXPECT_EQ(live.gradientCollections, 1);
+    EXPECT_EQ(gradient->AddRef(), 2u);
+    EXPECT_EQ(gradient->Release(), 1u);
+    EXPECT_EQ(gradient->Release(), 0u);
+    EXPECT_EQ(live.gradientCollections, 0);
+    EXPECT_EQ(live.brushes, 1);
+    EXPECT_EQ(factory->Release(), 2u);  // the render target and the stroke style hold the factory
+    factory = nullptr;
+    layer->Release();
+    round->Release();
+    Release(brush);
+    Release(target);
+    EXPECT_EQ(live.factories, 0);
+    EXPECT_EQ(live.renderTargets, 0);
+    EXPECT_EQ(live.brushes, 0);
+    EXPECT_EQ(live.strokeStyles, 0);
+    EXPECT_EQ(live.layers, 0);
+}
+
+TEST_F(D2DTest, Create_InjectedFault_FailsWithNullResult)
+{
+    const D2D1_RENDER_TARGET_PROPERTIES properties = TargetProperties();
+    const D2D1_GRADIENT_STOP stop = {0.0f, {1, 1, 1, 1}};
+    struct Case {
+        const char* call;
+        std::function<HRESULT(void**)> create;
+    };
+    const std::vector<Case> cases = {
+        {"D2D1CreateFactory",
+         [](void** out) {
+             return D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, out);
+         }},
+        {"CreateDCRenderTarget",
+         [&](void** out) {
+             return factory->CreateDCRenderTarget(&properties, reinterpret_cast<ID2D1DCRenderTarget**>(out));
+         }},
+        {"CreateGradientStopCollection",
+         [&](void** out) {
+             return target->CreateGradientStopCollection(&stop, 1, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
+                                                         reinterpret_cast<ID2D1GradientStopCollection**>(out));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const int before = port::Live().Total();
+        port::Fail(c.call, 1);
+        void* out = &out;
+        EXPECT_EQ(c.create(&out), E_FAIL);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(port::Live().Total(), before);
+        // The fault was for one call only.
+        ASSERT_EQ(c.create(&out), S_OK);
+        ASSERT_NE(out, nullptr);
+        static_cast<IUnknown*>(out)->Release();
+        EXPECT_EQ(port::Live().Total(), before);
+    }
+}
+
+TEST_F(D2DTest, D2D1CreateFactory_OtherInterfaceId_IsRefused)
+{
+    IID other = __uuidof(ID2D1Factory);
+    other.Data4[7] ^= 1;
+    void* out = &out;
+    EXPECT_TRUE(FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, other, nullptr, &out)));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(port::Live().factories, 1);
+}
+
+// A reset tears down the DIB under a running pass; the pass must let go of
+// its memory rather than draw into it.
+TEST_F(D2DTest, Reset_DuringPass_StopsDrawingIntoTheOldDib)
+{
+    target->BeginDraw();
+    port::Reset();
+    SetColour(kOpaqueWhite);
+    Fill(20.0f, 20.0f, 10.0f, brush);
+    EXPECT_TRUE(FAILED(target->EndDraw(nullptr, nullptr)));
+    // Everything below was created before the reset; nothing of it counts now.
+    bitmap = nullptr;
+    dc = nullptr;
+}
+
+}  // namespace
