@@ -1,0 +1,145 @@
+// The simulated desktop's state, shared by the files that implement the
+// platform calls (desktop.cpp owns it; Reset() replaces it as a whole).
+// Not visible to the program or to tests.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+
+namespace port::detail {
+
+// A fresh opaque handle value. Values are never reused in the process, not
+// even across Reset(), so a handle kept from an earlier scene never names a
+// new object.
+void* NewHandle();
+
+// Fixed handles: the same in every scene.
+HINSTANCE User32Module();
+HINSTANCE ShcoreModule();
+HICON AppIcon();
+HCURSOR ArrowCursor();
+HCURSOR HandCursor();
+HBITMAP StockBitmap();  // what a fresh memory DC has selected
+
+struct WindowClass {
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+};
+
+struct Window {
+    WindowState state;
+    WNDPROC proc = nullptr;
+    bool destroying = false;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT period;
+    ULONGLONG due;
+    TIMERPROC proc;
+};
+
+struct MenuEntry {
+    UINT flags;
+    UINT_PTR id;
+    std::wstring label;
+    HMENU submenu;
+};
+
+struct Bitmap {
+    std::vector<uint32_t> pixels;
+    Dib dib;
+    HDC selectedInto = nullptr;
+};
+
+struct DeviceContext {
+    bool memory = false;  // CreateCompatibleDC; otherwise a screen DC from GetDC
+    HWND window = nullptr;
+    HBITMAP selected = nullptr;
+};
+
+struct Fault {
+    int after;      // calls still to succeed first
+    int remaining;  // failures still to come, -1 for good
+};
+
+struct Desktop {
+    // Scene set up through desktop.h.
+    std::vector<MonitorSpec> monitors{{{0, 0, 1920, 1080}, 96}};
+    std::vector<HMONITOR> monitorHandles;  // parallel to monitors
+    std::optional<RECT> virtualScreen;     // left, top, width, height when overridden
+    POINT pointer{960, 540};
+    ULONGLONG now = 0;
+    std::function<void()> idleHook;
+
+    // Faults and observation.
+    std::map<std::string, Fault> faults;
+    bool recording = false;
+    std::vector<std::string> calls;
+    Counters counters;
+
+    // Windowing and messages.
+    std::map<std::wstring, WindowClass> classes;
+    ATOM nextAtom = 0xC000;
+    std::vector<std::unique_ptr<Window>> windows;  // creation order
+    std::deque<MSG> queue;
+    std::vector<Timer> timers;
+    HWND foreground = nullptr;
+
+    // Menus.
+    std::map<HMENU, std::vector<MenuEntry>> menus;
+    std::vector<ShownMenu> shownMenus;
+    std::optional<UINT> chosenItem;
+
+    // Kernel, COM and DPI services.
+    std::map<HANDLE, std::wstring> mutexes;  // open handles and their names
+    std::set<std::wstring> heldMutexes;      // held by other processes
+    DWORD lastError = 0;
+    bool shcoreLoaded = false;
+    bool comInitialised = false;
+    std::string dpiAwareness;
+
+    // Shell.
+    std::vector<NotifyIcon> notifyIcons;
+    std::vector<std::wstring> shellExecuted;
+
+    // GDI.
+    std::map<HDC, DeviceContext> dcs;
+    std::map<HBITMAP, Bitmap> bitmaps;
+
+    // Rendering switches.
+    bool drawPixels = true;
+    std::ostream* trace = nullptr;
+    std::function<void()> beginDrawHook;
+    std::function<void(const WindowState&)> presentHook;
+    bool deviceLost = false;
+};
+
+Desktop& Desk();
+
+// Live window for a handle, or null (also for a window being destroyed).
+Window* LiveWindow(HWND hwnd);
+// Calls the window's procedure; 0 when the window is gone.
+LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// What DispatchMessageW does, without recording a call.
+LRESULT Deliver(const MSG& msg);
+// Appends to the thread's queue, stamped with the current time and pointer.
+void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Timer bookkeeping for the virtual clock (user32.cpp).
+void FireDueTimers();
+void KeepTimersWithinPeriod();
+
+// Index of a monitor handle in the current list, or -1.
+int MonitorIndex(HMONITOR monitor);
+
+}  // namespace port::detail

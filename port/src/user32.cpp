@@ -1,0 +1,424 @@
+// Windowing on the simulated desktop: window classes, windows and their
+// procedures, the thread's message queue, window timers and the layered
+// window's presentation.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "desktop_state.h"
+
+namespace port::detail {
+
+namespace {
+
+// Windows raises shorter periods to this and caps longer ones.
+constexpr UINT kMinimumTimerPeriod = 10;
+constexpr UINT kMaximumTimerPeriod = 0x7FFFFFFF;
+
+bool IsTimerMessage(const MSG& msg, HWND hwnd, UINT_PTR id) {
+    return msg.message == WM_TIMER && msg.hwnd == hwnd && msg.wParam == id;
+}
+
+void DropQueued(HWND hwnd) {
+    auto& queue = Desk().queue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const MSG& msg) { return msg.hwnd == hwnd; }),
+                queue.end());
+}
+
+void DropQueuedTimer(HWND hwnd, UINT_PTR id) {
+    auto& queue = Desk().queue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [&](const MSG& msg) { return IsTimerMessage(msg, hwnd, id); }),
+                queue.end());
+}
+
+std::vector<Timer>::iterator FindTimer(HWND hwnd, UINT_PTR id) {
+    auto& timers = Desk().timers;
+    return std::find_if(timers.begin(), timers.end(),
+                        [&](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; });
+}
+
+void KillWindowTimers(HWND hwnd) {
+    auto& timers = Desk().timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& timer) { return timer.hwnd == hwnd; }),
+                 timers.end());
+}
+
+void RemoveWindow(HWND hwnd) {
+    Desktop& desk = Desk();
+    KillWindowTimers(hwnd);
+    DropQueued(hwnd);
+    if (desk.foreground == hwnd) desk.foreground = nullptr;
+    auto& windows = desk.windows;
+    windows.erase(std::remove_if(windows.begin(), windows.end(), [&](const auto& window) { return window->state.hwnd == hwnd; }),
+                  windows.end());
+}
+
+// Sends WM_DESTROY (unless creation never finished) and WM_NCDESTROY, then
+// removes the window with its timers and queued messages.
+bool Destroy(HWND hwnd, bool sendDestroy) {
+    Window* window = LiveWindow(hwnd);
+    if (!window || window->destroying) return false;
+    window->destroying = true;
+    if (sendDestroy) CallWindow(hwnd, WM_DESTROY, 0, 0);
+    CallWindow(hwnd, WM_NCDESTROY, 0, 0);
+    RemoveWindow(hwnd);
+    return true;
+}
+
+// A class name or window title; integer atoms are not simulated.
+bool IsText(LPCWSTR text) { return reinterpret_cast<uintptr_t>(text) >= 0x10000; }
+
+bool MatchesFilter(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    if (msg.message == WM_QUIT) return true;
+    if (hwnd && msg.hwnd != hwnd) return false;
+    return (filterMin == 0 && filterMax == 0) || (msg.message >= filterMin && msg.message <= filterMax);
+}
+
+bool TakeQueued(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    auto& queue = Desk().queue;
+    auto found = std::find_if(queue.begin(), queue.end(),
+                              [&](const MSG& queued) { return MatchesFilter(queued, hwnd, filterMin, filterMax); });
+    if (found == queue.end()) return false;
+    *msg = *found;
+    queue.erase(found);
+    return true;
+}
+
+void CopyPixels(const Dib& dib, POINT from, int width, int height, std::vector<uint32_t>& pixels) {
+    pixels.resize(static_cast<size_t>(width) * height);
+    const auto* bits = static_cast<const uint32_t*>(dib.bits);
+    for (int row = 0; row < height; ++row) {
+        const uint32_t* source = bits + static_cast<size_t>(from.y + row) * dib.width + from.x;
+        std::copy(source, source + width, pixels.begin() + static_cast<size_t>(row) * width);
+    }
+}
+
+}  // namespace
+
+Window* LiveWindow(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    for (auto& window : Desk().windows)
+        if (window->state.hwnd == hwnd) return window.get();
+    return nullptr;
+}
+
+LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = LiveWindow(hwnd);
+    if (!window) return 0;
+    // The procedure may create or destroy windows: nothing of `window` is used after the call.
+    WNDPROC proc = window->proc;
+    return proc(hwnd, message, wParam, lParam);
+}
+
+LRESULT Deliver(const MSG& msg) {
+    if (msg.message == WM_TIMER && msg.lParam) {
+        if (msg.hwnd && !LiveWindow(msg.hwnd)) return 0;
+        reinterpret_cast<TIMERPROC>(msg.lParam)(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
+        return 0;
+    }
+    return CallWindow(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Desktop& desk = Desk();
+    desk.queue.push_back(MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(desk.now), desk.pointer});
+}
+
+void FireDueTimers() {
+    Desktop& desk = Desk();
+    for (Timer& timer : desk.timers) {
+        if (timer.due > desk.now) continue;
+        // Like the real queue, a timer that is already waiting to be
+        // retrieved does not queue a second message.
+        bool waiting = std::any_of(desk.queue.begin(), desk.queue.end(),
+                                   [&](const MSG& msg) { return IsTimerMessage(msg, timer.hwnd, timer.id); });
+        if (!waiting) Queue(timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc));
+        timer.due += static_cast<ULONGLONG>(timer.period) * ((desk.now - timer.due) / timer.period + 1);
+    }
+}
+
+void KeepTimersWithinPeriod() {
+    // After the clock went back, a timer still falls due within one period,
+    // on its own grid.
+    Desktop& desk = Desk();
+    for (Timer& timer : desk.timers) {
+        if (timer.due <= desk.now + timer.period) continue;
+        timer.due -= (timer.due - desk.now - 1) / timer.period * timer.period;
+    }
+}
+
+}  // namespace port::detail
+
+using port::detail::Desk;
+using port::detail::Enter;
+using port::detail::LiveWindow;
+
+// ---- classes and resources --------------------------------------------------
+
+ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    if (Enter("RegisterClassExW")) return 0;
+    if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXW) || !windowClass->lpfnWndProc ||
+        !port::detail::IsText(windowClass->lpszClassName))
+        return 0;
+    auto& classes = Desk().classes;
+    auto added = classes.emplace(windowClass->lpszClassName,
+                                 port::detail::WindowClass{windowClass->lpfnWndProc, windowClass->hInstance});
+    return added.second ? Desk().nextAtom++ : 0;
+}
+
+HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
+    if (Enter("LoadIconW")) return nullptr;
+    return instance == port::Instance() && name == MAKEINTRESOURCEW(1) ? port::detail::AppIcon() : nullptr;
+}
+
+HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+    if (Enter("LoadCursorW") || instance) return nullptr;
+    if (name == IDC_ARROW) return port::detail::ArrowCursor();
+    if (name == IDC_HAND) return port::detail::HandCursor();
+    return nullptr;
+}
+
+// ---- windows ------------------------------------------------------------------
+
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+    using namespace port::detail;
+    if (Enter("CreateWindowExW") || !IsText(className)) return nullptr;
+    auto windowClass = Desk().classes.find(className);
+    if (windowClass == Desk().classes.end() || (parent && !LiveWindow(parent))) return nullptr;
+
+    auto window = std::make_unique<Window>();
+    window->proc = windowClass->second.proc;
+    port::WindowState& state = window->state;
+    state.hwnd = static_cast<HWND>(NewHandle());
+    state.className = className;
+    state.title = windowName ? windowName : L"";
+    state.style = style & ~WS_VISIBLE;
+    state.exStyle = exStyle;
+    state.topmost = (exStyle & WS_EX_TOPMOST) != 0;
+    state.x = x;
+    state.y = y;
+    state.width = std::max(width, 0);
+    state.height = std::max(height, 0);
+    HWND hwnd = state.hwnd;
+    Desk().windows.push_back(std::move(window));
+
+    // The procedure sees these before CreateWindowExW returns, so before the
+    // caller can attach anything to the window.
+    if (!CallWindow(hwnd, WM_NCCREATE, 0, 0)) {
+        Destroy(hwnd, false);
+        return nullptr;
+    }
+    RECT client{x, y, x + width, y + height};
+    CallWindow(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    if (CallWindow(hwnd, WM_CREATE, 0, 0) == -1) {
+        Destroy(hwnd, true);
+        return nullptr;
+    }
+    if (!LiveWindow(hwnd)) return nullptr;
+    if (style & WS_VISIBLE) {
+        CallWindow(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (Window* shown = LiveWindow(hwnd)) {
+            shown->state.style |= WS_VISIBLE;
+            shown->state.visible = true;
+        }
+    }
+    return LiveWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL WINAPI DestroyWindow(HWND hwnd) {
+    if (Enter("DestroyWindow")) return FALSE;
+    return port::detail::Destroy(hwnd, true);
+}
+
+LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+    if (Enter("SetWindowLongPtrW")) return 0;
+    port::detail::Window* window = LiveWindow(hwnd);
+    if (!window) return 0;
+    port::WindowState& state = window->state;
+    LONG_PTR previous = 0;
+    if (index == GWLP_USERDATA) {
+        previous = state.userData;
+        state.userData = value;
+    } else if (index == GWL_EXSTYLE) {
+        previous = state.exStyle;
+        // The top-most bit follows the window's place in the z-order, which
+        // only SetWindowPos changes.
+        state.exStyle = (static_cast<DWORD>(value) & ~WS_EX_TOPMOST) | (state.topmost ? WS_EX_TOPMOST : 0);
+    }
+    return previous;
+}
+
+LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
+    if (Enter("GetWindowLongPtrW")) return 0;
+    const port::detail::Window* window = LiveWindow(hwnd);
+    if (!window) return 0;
+    if (index == GWLP_USERDATA) return window->state.userData;
+    if (index == GWL_EXSTYLE) return window->state.exStyle;
+    return 0;
+}
+
+BOOL WINAPI ShowWindow(HWND hwnd, int command) {
+    if (Enter("ShowWindow")) return FALSE;
+    const port::detail::Window* window = LiveWindow(hwnd);
+    if (!window) return FALSE;
+    bool wasVisible = window->state.visible;
+    bool show = command != SW_HIDE;
+    if (show == wasVisible) return wasVisible;
+    // Never activates and never changes the foreground window: the overlay
+    // is shown with SW_SHOWNOACTIVATE and is WS_EX_NOACTIVATE.
+    port::detail::CallWindow(hwnd, WM_SHOWWINDOW, show, 0);
+    if (port::detail::Window* shown = LiveWindow(hwnd)) {
+        shown->state.visible = show;
+        shown->state.style = show ? (shown->state.style | WS_VISIBLE) : (shown->state.style & ~WS_VISIBLE);
+    }
+    return wasVisible;
+}
+
+BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    using port::detail::CallWindow;
+    if (Enter("SetWindowPos") || !LiveWindow(hwnd)) return FALSE;
+    CallWindow(hwnd, WM_WINDOWPOSCHANGING, 0, 0);
+    port::detail::Window* window = LiveWindow(hwnd);
+    if (!window) return FALSE;
+    port::WindowState& state = window->state;
+    if (!(flags & SWP_NOMOVE)) {
+        state.x = x;
+        state.y = y;
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        state.width = std::max(cx, 0);
+        state.height = std::max(cy, 0);
+    }
+    if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOPMOST) {
+        state.topmost = true;
+        state.exStyle |= WS_EX_TOPMOST;
+    }
+    CallWindow(hwnd, WM_WINDOWPOSCHANGED, 0, 0);
+    return TRUE;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND hwnd) {
+    if (Enter("SetForegroundWindow") || !LiveWindow(hwnd)) return FALSE;
+    Desk().foreground = hwnd;
+    return TRUE;
+}
+
+// ---- timers -------------------------------------------------------------------
+
+UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
+    using namespace port::detail;
+    // Thread timers (no window) are not simulated.
+    if (Enter("SetTimer") || !LiveWindow(hwnd)) return 0;
+    UINT period = std::clamp(elapse, kMinimumTimerPeriod, kMaximumTimerPeriod);
+    Timer timer{hwnd, id, period, Desk().now + period, timerProc};
+    auto existing = FindTimer(hwnd, id);
+    if (existing != Desk().timers.end())
+        *existing = timer;
+    else
+        Desk().timers.push_back(timer);
+    return id ? id : 1;
+}
+
+BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
+    using namespace port::detail;
+    if (Enter("KillTimer")) return FALSE;
+    auto timer = FindTimer(hwnd, id);
+    if (timer == Desk().timers.end()) return FALSE;
+    Desk().timers.erase(timer);
+    // A killed timer delivers nothing more, as on Windows, where WM_TIMER is
+    // only made when the queue is read.
+    DropQueuedTimer(hwnd, id);
+    return TRUE;
+}
+
+// ---- messages -------------------------------------------------------------------
+
+BOOL WINAPI GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    using namespace port::detail;
+    if (Enter("GetMessageW") || !msg) return -1;
+    if (!TakeQueued(msg, hwnd, filterMin, filterMax)) {
+        auto hook = Desk().idleHook;  // a copy: the hook may replace itself
+        if (hook) hook();
+        // Nothing after the idle hook: the run is stuck, so end it.
+        if (!TakeQueued(msg, hwnd, filterMin, filterMax)) return -1;
+    }
+    return msg->message == WM_QUIT ? 0 : TRUE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG*) {
+    Enter("TranslateMessage");
+    return FALSE;
+}
+
+LRESULT WINAPI DispatchMessageW(const MSG* msg) {
+    if (Enter("DispatchMessageW") || !msg) return 0;
+    return port::detail::Deliver(*msg);
+}
+
+BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Enter("PostMessageW") || (hwnd && !LiveWindow(hwnd))) return FALSE;
+    port::detail::Queue(hwnd, message, wParam, lParam);
+    return TRUE;
+}
+
+LRESULT WINAPI SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Enter("SendMessageW")) return 0;
+    return port::detail::CallWindow(hwnd, message, wParam, lParam);
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+    Enter("PostQuitMessage");
+    port::detail::Queue(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+}
+
+LRESULT WINAPI DefWindowProcW(HWND, UINT message, WPARAM, LPARAM) {
+    Enter("DefWindowProcW");
+    switch (message) {
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_NCHITTEST:
+            return HTCLIENT;
+        case WM_MOUSEACTIVATE:
+            return 1;  // MA_ACTIVATE
+        default:
+            return 0;  // WM_SETCURSOR: FALSE, the cursor stays as it is
+    }
+}
+
+// ---- layered window ---------------------------------------------------------------
+
+BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* destination, SIZE* size, HDC sourceDC, POINT* source, DWORD,
+                                BLENDFUNCTION*, DWORD) {
+    using namespace port::detail;
+    if (Enter("UpdateLayeredWindow")) return FALSE;
+    Window* window = LiveWindow(hwnd);
+    if (!window || !(window->state.exStyle & WS_EX_LAYERED)) return FALSE;
+    port::WindowState& state = window->state;
+    int width = size ? size->cx : state.width;
+    int height = size ? size->cy : state.height;
+    POINT from = source ? *source : POINT{0, 0};
+    if (width <= 0 || height <= 0) return FALSE;
+    if (sourceDC) {
+        const Dib* dib = SelectedDib(sourceDC);
+        if (!dib || from.x < 0 || from.y < 0 || from.x + width > dib->width || from.y + height > dib->height)
+            return FALSE;
+        CopyPixels(*dib, from, width, height, state.pixels);
+    } else if (width != state.width || height != state.height) {
+        return FALSE;  // without a source only the position can change
+    }
+    if (destination) {
+        state.x = destination->x;
+        state.y = destination->y;
+    }
+    state.width = width;
+    state.height = height;
+    ++state.presents;
+    if (std::ostream* trace = TraceOut())
+        *trace << "Present " << state.x << ' ' << state.y << ' ' << width << ' ' << height << '\n';
+    auto hook = Desk().presentHook;
+    if (hook) hook(state);
+    return TRUE;
+}
