@@ -46,11 +46,11 @@ void KillWindowTimers(HWND hwnd) {
 }
 
 void RemoveWindow(HWND hwnd) {
-    Desktop& desk = Desk();
+    // The foreground record stays: it tells what the program last brought
+    // to the front, also after that window is gone.
     KillWindowTimers(hwnd);
     DropQueued(hwnd);
-    if (desk.foreground == hwnd) desk.foreground = nullptr;
-    auto& windows = desk.windows;
+    auto& windows = Desk().windows;
     windows.erase(std::remove_if(windows.begin(), windows.end(), [&](const auto& window) { return window->state.hwnd == hwnd; }),
                   windows.end());
 }
