@@ -59,8 +59,8 @@ void PumpMessages();
 
 // ---- fault injection ------------------------------------------------------
 
-// Makes the next `times` calls of the named platform call fail (-1: every
-// call). Names are the platform's own: "CreateMutexW", "LoadLibraryExW",
+// Makes the named platform call fail `times` times (-1: for good) after
+// letting the next `after` calls succeed. Names are the platform's own: "CreateMutexW", "LoadLibraryExW",
 // "D2D1CreateFactory", "RegisterClassExW", "CreateWindowExW",
 // "Shell_NotifyIconW", "SetTimer", "GetCursorPos", "GetMonitorInfoW",
 // "EnumDisplayMonitors" (enumerates nothing), "MonitorFromPoint" (null),
@@ -68,7 +68,7 @@ void PumpMessages();
 // "CreateGradientStopCollection", "CreatePopupMenu",
 // "SetProcessDpiAwarenessContext", "SetProcessDpiAwareness", and
 // "GetProcAddress:<name>" for a missing export.
-void Fail(const std::string& call, int times = -1);
+void Fail(const std::string& call, int times = -1, int after = 0);
 void ClearFaults();
 // Another process holds this named mutex.
 void HoldMutex(const std::wstring& name);

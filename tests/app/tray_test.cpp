@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/run_app.h"
+#include "app/tray.h"
+#include "support/fixture.h"
+
+namespace {
+
+class TrayTest : public DesktopTest {
+protected:
+    static void Tray(SpiderApp* app, UINT mouseMessage)
+    {
+        SendMessageW(app->hwnd, kTrayMessage, kTrayIconId, mouseMessage);
+    }
+    static void Command(SpiderApp* app, UINT id) { SendMessageW(app->hwnd, WM_COMMAND, id, 0); }
+};
+
+// The menu as a person reads it: label, id and flags of each entry.
+void ExpectItem(const port::MenuItem& item, UINT flags, UINT_PTR id, const std::wstring& label)
+{
+    EXPECT_EQ(item.flags, flags) << std::string(label.begin(), label.end());
+    EXPECT_EQ(item.id, id);
+    EXPECT_EQ(item.label, label);
+}
+
+TEST_F(TrayTest, ShowTrayMenu_Running_BuildsMenuInOrderAtPointer)
+{
+    port::SetPointer(1800, 1070);
+    HWND overlay = nullptr;
+    RunVirtually(2, [&](SpiderApp* app, int period) {
+        overlay = app->hwnd;
+        if (period == 1) {
+            Tray(app, WM_RBUTTONUP);
+        }
+    });
+    ASSERT_EQ(port::ShownMenus().size(), 1u);
+    const port::ShownMenu& menu = port::ShownMenus()[0];
+    EXPECT_EQ(menu.flags, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON);
+    EXPECT_EQ(menu.x, 1800);
+    EXPECT_EQ(menu.y, 1070);
+    EXPECT_EQ(menu.owner, overlay);
+    ASSERT_EQ(menu.items.size(), 7u);
+    const port::MenuItem& effects = menu.items[0];
+    EXPECT_EQ(effects.flags, MF_POPUP);
+    EXPECT_EQ(effects.label, L"动效：蛛丝");
+    ASSERT_EQ(effects.submenu.size(), 10u);
+    for (int i = 0; i < kEffectCount; ++i) {
+        ExpectItem(effects.submenu[i], i == 0 ? MF_CHECKED : MF_STRING, 2000 + i, kEffectLabels[i]);
+    }
+    ExpectItem(menu.items[1], MF_STRING, 1003, L"随机切换动效");
+    EXPECT_EQ(menu.items[2].flags, MF_SEPARATOR);
+    ExpectItem(menu.items[3], MF_STRING, 1001, L"暂停动效");
+    EXPECT_EQ(menu.items[4].flags, MF_SEPARATOR);
+    ExpectItem(menu.items[5], MF_STRING, 1004, websiteLabel);
+    ExpectItem(menu.items[6], MF_STRING, 1002, L"退出");
+    EXPECT_EQ(port::ForegroundWindow(), overlay);
+    EXPECT_EQ(port::Live().menus, 0);
+}
+
+TEST_F(TrayTest, ShowTrayMenu_PausedRandomGears_ReflectsState)
+{
+    RunVirtually(2, [&](SpiderApp* app, int period) {
+        if (period == 1) {
+            Command(app, 2000 + Gears);
+            Command(app, CommandRandomSwitch);
+            Command(app, CommandPause);
+            Tray(app, WM_RBUTTONUP);
+        }
+    });
+    ASSERT_EQ(port::ShownMenus().size(), 1u);
+    const port::ShownMenu& menu = port::ShownMenus()[0];
+    ASSERT_EQ(menu.items.size(), 7u);
+    EXPECT_EQ(menu.items[0].label, L"动效：齿轮");
+    int checked = 0;
+    for (const port::MenuItem& item : menu.items[0].submenu) {
+        checked += (item.flags & MF_CHECKED) ? 1 : 0;
+    }
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(menu.items[0].submenu[Gears].flags, MF_CHECKED);
+    EXPECT_EQ(menu.items[1].flags, MF_CHECKED);
+    EXPECT_EQ(menu.items[3].label, L"恢复动效");
+}
+
+TEST_F(TrayTest, ShowTrayMenu_NoMenu_ShowsNothing)
+{
+    port::Fail("CreatePopupMenu");
+    RunVirtually(2, [&](SpiderApp* app, int period) {
+        if (period == 1) {
+            Tray(app, WM_RBUTTONUP);
+        }
+    });
+    EXPECT_TRUE(port::ShownMenus().empty());
+}
+
+TEST_F(TrayTest, ShowTrayMenu_NoSubmenu_ShowsRestWithoutEffectEntry)
+{
+    port::Fail("CreatePopupMenu", 1, 1);  // the main menu comes first, the submenu second
+    RunVirtually(2, [&](SpiderApp* app, int period) {
+        if (period == 1) {
+            Tray(app, WM_RBUTTONUP);
+        }
+    });
+    ASSERT_EQ(port::ShownMenus().size(), 1u);
+    const port::ShownMenu& menu = port::ShownMenus()[0];
+    ASSERT_EQ(menu.items.size(), 6u);
+    EXPECT_EQ(menu.items[0].id, 1003u);
+    EXPECT_EQ(port::Live().menus, 0);
+}
+
+TEST_F(TrayTest, ShowTrayMenu_ChosenItem_ArrivesAsCommand)
+{
+    Effect effect = Silk;
+    RunVirtually(3, [&](SpiderApp* app, int period) {
+        if (period == 1) {
+            port::ChooseMenuItem(2000 + Bubbles);
+            Tray(app, WM_RBUTTONUP);
+        }
+        effect = app->effect;
+    });
+    EXPECT_EQ(effect, Bubbles);
+}
+
+TEST_F(TrayTest, OnTrayMessage_OnlyRightClickAndDoubleClickAct)
+{
+    RunVirtually(2, [&](SpiderApp* app, int period) {
+        if (period != 1) {
+            return;
+        }
+        const UINT ignored[] = {WM_LBUTTONUP, WM_LBUTTONDOWN, WM_MOUSEMOVE, 0x0204 /* right press */};
+        for (const UINT message : ignored) {
+            Tray(app, message);
+        }
+        EXPECT_FALSE(app->paused);
+        EXPECT_TRUE(port::ShownMenus().empty());
+        Tray(app, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(app->paused);
+        Tray(app, WM_LBUTTONDBLCLK);
+        EXPECT_FALSE(app->paused);
+    });
+}
+
+class CommandTest : public RecordTest {};
+
+TEST_F(CommandTest, OnCommand_CurrentEffectWhileRandom_OnlyEndsRandom)
+{
+    app.effect = Cube;
+    app.randomSwitch = true;
+    app.lockProgress = 0.6f;
+    OnCommand(app, 2000 + Cube);
+    EXPECT_FALSE(app.randomSwitch);
+    EXPECT_EQ(app.effect, Cube);
+    EXPECT_EQ(app.lockProgress, 0.6f);
+}
+
+TEST_F(CommandTest, OnCommand_OtherEffect_RestartsLockKeepsFade)
+{
+    app.effect = Cube;
+    app.lockProgress = 0.6f;
+    app.effectFade = 1.0f;
+    OnCommand(app, 2000 + TacticalLock);
+    EXPECT_EQ(app.effect, TacticalLock);
+    EXPECT_EQ(app.lockProgress, 0.0f);
+    EXPECT_EQ(app.effectFade, 1.0f);
+}
+
+TEST_F(CommandTest, OnCommand_SilkAfterEffect_HubConfinedFromRest)
+{
+    app.effect = Fireflies;
+    app.hubX = 2500.0f;
+    app.hubY = 300.0f;
+    app.velocityX = 80.0f;
+    app.hasTarget = true;
+    OnCommand(app, 2000 + Silk);
+    EXPECT_EQ(app.effect, Silk);
+    EXPECT_EQ(app.hubX, 1916.0f);
+    EXPECT_EQ(app.hubY, 300.0f);
+    EXPECT_EQ(app.velocityX, 0.0f);
+    EXPECT_FALSE(app.hasTarget);
+}
+
+TEST_F(CommandTest, OnCommand_RandomSwitch_OnClearsLatchOffKeepsEffect)
+{
+    app.effect = HexShield;
+    app.switchLatched = true;
+    OnCommand(app, CommandRandomSwitch);
+    EXPECT_TRUE(app.randomSwitch);
+    EXPECT_FALSE(app.switchLatched);
+    OnCommand(app, CommandRandomSwitch);
+    EXPECT_FALSE(app.randomSwitch);
+    EXPECT_EQ(app.effect, HexShield);
+}
+
+TEST_F(CommandTest, OnCommand_UnknownIds_DoNothing)
+{
+    for (const UINT id : {0u, 1000u, 1005u, 1999u, 2010u, 65535u}) {
+        OnCommand(app, id);
+    }
+    EXPECT_EQ(app.effect, Silk);
+    EXPECT_FALSE(app.randomSwitch);
+    EXPECT_FALSE(app.paused);
+    EXPECT_TRUE(port::ShellExecuted().empty());
+    EXPECT_NE(app.renderTarget, nullptr);
+}
+
+TEST_F(CommandTest, OnCommand_Website_OpensBuiltInHttpsAddress)
+{
+    OnCommand(app, CommandWebsite);
+    ASSERT_EQ(port::ShellExecuted().size(), 1u);
+    EXPECT_EQ(port::ShellExecuted()[0], std::wstring(L"open ") + websiteUrl);
+    EXPECT_EQ(std::wstring(websiteUrl).rfind(L"https://", 0), 0u);
+}
+
+TEST_F(TrayTest, RandomSwitchOnAtRest_SwitchesOnNextTickThenHolds)
+{
+    std::vector<Effect> effects;
+    RunVirtually(8, [&](SpiderApp* app, int period) {
+        if (period == 4) {
+            Command(app, 2000 + Nebula);
+            Command(app, CommandRandomSwitch);
+            EXPECT_EQ(app->effect, Nebula);
+        }
+        effects.push_back(app->effect);
+    });
+    ASSERT_EQ(effects.size(), 8u);
+    EXPECT_NE(effects[4], Nebula);  // switched by period 4's tick, the pointer resting
+    EXPECT_NE(effects[4], Silk);
+    for (int period = 5; period < 8; ++period) {
+        EXPECT_EQ(effects[period], effects[4]) << period;
+    }
+}
+
+TEST_F(TrayTest, TogglePause_PauseAndResume_StopsClockAndRebuilds)
+{
+    std::vector<float> animTimes;
+    RunVirtually(8, [&](SpiderApp* app, int period) {
+        animTimes.push_back(app->animTime);
+        const port::WindowState* window = port::FindWindowByClass(kWindowClassName);
+        if (period == 3) {
+            Command(app, CommandPause);
+            EXPECT_TRUE(app->paused);
+            EXPECT_EQ(app->timerId, 0u);
+            EXPECT_FALSE(window->visible);
+            EXPECT_EQ(port::Live().timers, 0);
+            EXPECT_NE(app->renderTarget, nullptr);  // kept while paused
+            port::SetMonitors({{{0, 0, 2560, 1440}, 96}});
+            port::SetClock(port::Now() + 60000);  // a long pause
+        }
+        if (period == 6) {
+            Command(app, CommandPause);
+            EXPECT_FALSE(app->paused);
+            EXPECT_EQ(app->timerId, 1u);
+            EXPECT_TRUE(window->visible);
+            EXPECT_TRUE(window->topmost);
+            EXPECT_FALSE(app->haveLastCursor);
+            EXPECT_EQ(app->virtualWidth, 2560);  // a fresh layout
+            EXPECT_NE(app->renderTarget, nullptr);
+        }
+    });
+    ASSERT_EQ(animTimes.size(), 8u);
+    EXPECT_FLOAT_EQ(animTimes[3], animTimes[2]);  // no tick while paused
+    EXPECT_FLOAT_EQ(animTimes[5], animTimes[2]);
+    EXPECT_FLOAT_EQ(animTimes[6] - animTimes[5], 0.05f);  // the pause is not a step
+    EXPECT_EQ(port::ForegroundWindow(), nullptr);
+}
+
+TEST_F(TrayTest, Exit_WithIcon_DeletesIconAndEnds)
+{
+    port::RecordCalls(true);
+    EXPECT_EQ(RunVirtually(2, [&](SpiderApp* app, int period) {
+                  if (period == 2) {
+                      Command(app, CommandExit);
+                  }
+              }),
+              0);
+    EXPECT_TRUE(port::NotifyIcons().empty());
+    EXPECT_TRUE(port::Windows().empty());
+    EXPECT_EQ(port::Live().Total(), 0);
+}
+
+TEST_F(TrayTest, Exit_IconNeverAdded_SkipsDeletionAndEnds)
+{
+    port::Fail("Shell_NotifyIconW", 1);
+    port::RecordCalls(true);
+    bool trayAdded = true;
+    EXPECT_EQ(RunVirtually(2, [&](SpiderApp* app, int) { trayAdded = app->trayAdded; }), 0);
+    EXPECT_FALSE(trayAdded);
+    const std::vector<std::string>& calls = port::Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Shell_NotifyIconW"), 1);
+    EXPECT_TRUE(port::Windows().empty());
+    EXPECT_EQ(port::Live().Total(), 0);
+}
+
+}  // namespace

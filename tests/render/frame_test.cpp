@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/frame.h"
+#include "render/surface.h"
+#include "support/fixture.h"
+#include "support/trace.h"
+
+namespace {
+
+class FrameTest : public RecordTest {};
+
+TEST_F(FrameTest, RenderFrame_Silk_ClearsUnderScaleTransform)
+{
+    app.scale = 1.5f;
+    TraceCapture trace;
+    RenderFrame(app);
+    const std::vector<std::string> expected = {
+        "BeginDraw",
+        "SetTransform 1.5 0 0 1.5 0 0",
+        "Clear 0 0 0 0",
+        "EndDraw 0x00000000",
+    };
+    EXPECT_EQ(trace.Lines(), expected);
+}
+
+struct FadeCase {
+    const char* name;
+    Effect effect;
+    float fade;
+    bool layerAlive;
+    std::vector<std::string> layerLines;  // what comes between Clear and EndDraw
+};
+
+class RenderFrameFade : public FrameTest, public ::testing::WithParamInterface<FadeCase> {};
+
+TEST_P(RenderFrameFade, LayerOnlyBetweenThresholds)
+{
+    const FadeCase& c = GetParam();
+    app.effect = c.effect;
+    app.effectFade = c.fade;
+    if (!c.layerAlive) {
+        app.fadeLayer->Release();
+        app.fadeLayer = nullptr;
+    }
+    TraceCapture trace;
+    RenderFrame(app);
+    const std::vector<std::string> lines = trace.Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "Clear 0 0 0 0");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end() - 1), c.layerLines);
+    EXPECT_EQ(lines.back(), "EndDraw 0x00000000");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, RenderFrameFade,
+    ::testing::Values(FadeCase{"SilkIgnoresFade", Silk, 0.0f, true, {}},
+                      FadeCase{"AtInvisibleLimit_Nothing", Cube, 0.004f, true, {}},
+                      FadeCase{"JustAboveInvisible_Layer", Cube, 0.0041f, true, {"PushLayer 0.00410000002", "PopLayer"}},
+                      FadeCase{"JustBelowOpaque_Layer", Planet, 0.9979f, true, {"PushLayer 0.997900009", "PopLayer"}},
+                      FadeCase{"AtOpaqueLimit_NoLayer", Planet, 0.998f, true, {}},
+                      FadeCase{"NoLayerObject_FullOpacity", Gears, 0.5f, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameTest, RenderFrame_NoSurface_DrawsNothing)
+{
+    ReleaseSurface(app);
+    TraceCapture trace;
+    RenderFrame(app);
+    EXPECT_TRUE(trace.Lines().empty());
+}
+
+TEST_F(FrameTest, RenderFrame_DeviceLost_RebuildsSurfaceAndDrawsNextFrame)
+{
+    TraceCapture trace;
+    port::LoseDevice();
+    RenderFrame(app);
+    EXPECT_EQ(trace.Lines().back(), "EndDraw 0x8899000C");
+    ASSERT_NE(app.renderTarget, nullptr);
+    EXPECT_NE(app.fadeLayer, nullptr);
+    EXPECT_NE(app.dibBits, nullptr);
+    EXPECT_EQ(port::Live().renderTargets, 1);
+    EXPECT_EQ(port::Live().bitmaps, 1);
+    trace.Clear();
+    RenderFrame(app);
+    EXPECT_EQ(trace.Lines().back(), "EndDraw 0x00000000");
+}
+
+TEST_F(FrameTest, DrawPolyline_CountPoints_DrawsCountMinusOneRoundLines)
+{
+    D2D1_POINT_2F points[17];
+    for (int i = 0; i < 17; ++i) {
+        points[i] = {static_cast<float>(i), static_cast<float>(2 * i)};
+    }
+    const D2D1_COLOR_F cyan = {0.27f, 0.9f, 1.0f, 0.5f};
+    for (const uint32_t count : {2u, 17u, 1u, 0u}) {
+        TraceCapture trace;
+        app.renderTarget->BeginDraw();
+        DrawPolyline(app, points, count, cyan, 1.7f);
+        app.renderTarget->EndDraw(nullptr, nullptr);
+        const std::vector<std::string> lines = trace.Calls("DrawLine");
+        ASSERT_EQ(lines.size(), count < 2 ? 0u : count - 1) << "count " << count;
+        if (count == 2) {
+            EXPECT_EQ(lines[0], "DrawLine 0 0 1 2 1.70000005 solid 0.270000011 0.899999976 1 0.5");
+        }
+    }
+}
+
+TEST_F(FrameTest, DrawGlow_SixDiscsOutsideInWithCoreBrightest)
+{
+    TraceCapture trace;
+    app.renderTarget->BeginDraw();
+    DrawGlow(app, {60.0f, 30.0f}, 12.0f, {0.82f, 1.0f, 1.0f, 0.3f}, 0.5f);
+    app.renderTarget->EndDraw(nullptr, nullptr);
+    const std::vector<std::string> expected = {
+        "FillEllipse 60 30 12 12 solid 0.819999993 1 1 0.0700000003",
+        "FillEllipse 60 30 10 10 solid 0.819999993 1 1 0.0700000003",
+        "FillEllipse 60 30 8 8 solid 0.819999993 1 1 0.0700000003",
+        "FillEllipse 60 30 6 6 solid 0.819999993 1 1 0.0700000003",
+        "FillEllipse 60 30 4 4 solid 0.819999993 1 1 0.0700000003",
+        "FillEllipse 60 30 2 2 solid 0.819999993 1 1 0.275000006",
+    };
+    EXPECT_EQ(trace.Calls("FillEllipse"), expected);
+}
+
+TEST_F(FrameTest, DrawGlow_ZeroIntensity_StillSixTransparentFills)
+{
+    TraceCapture trace;
+    app.renderTarget->BeginDraw();
+    DrawGlow(app, {0.0f, 0.0f}, 6.0f, {1.0f, 0.7f, 0.26f, 1.0f}, 0.0f);
+    app.renderTarget->EndDraw(nullptr, nullptr);
+    const std::vector<std::string> fills = trace.Calls("FillEllipse");
+    ASSERT_EQ(fills.size(), 6u);
+    for (const std::string& fill : fills) {
+        EXPECT_EQ(fill.substr(fill.rfind(' ') + 1), "0") << fill;
+    }
+}
+
+TEST(SinHash, NegativeSine_StaysInUnitInterval)
+{
+    const float halfPi = 1.57079637f;  // rounds to a sine of exactly 1 in single precision
+    EXPECT_EQ(SinHash(0.0f, 43758.547f), 0.0f);
+    EXPECT_EQ(SinHash(halfPi, 43758.547f), 0.546875f);   // 43758.546875 is the float constant
+    EXPECT_EQ(SinHash(-halfPi, 43758.547f), 0.453125f);  // floor goes toward minus infinity
+    for (int i = 0; i < 200; ++i) {
+        const float h = SinHash(78.233f * static_cast<float>(i), 12345.679f);
+        EXPECT_GE(h, 0.0f);
+        EXPECT_LT(h, 1.0f);
+    }
+}
+
+TEST_F(FrameTest, SurfacePoint_OriginAndOffsetByScale)
+{
+    app.windowLeft = -300.0f;
+    app.windowTop = 200.0f;
+    for (const float scale : {0.5f, 1.0f, 1.5f, 2.0f}) {
+        app.scale = scale;
+        const D2D1_POINT_2F origin = SurfacePoint(app, -300.0f, 200.0f);
+        EXPECT_EQ(origin.x, 0.0f);
+        EXPECT_EQ(origin.y, 0.0f);
+        EXPECT_EQ(SurfacePoint(app, -200.0f, 200.0f).x, 100.0f / scale);
+    }
+}
+
+}  // namespace
