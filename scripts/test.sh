@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The project's test command: installs what is missing, builds and tests the
+# native build (plain and with sanitizers), cross-builds zuvo.exe and runs the
+# end-to-end smoke test under Wine on a virtual display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+section() { printf '\n==== %s ====\n' "$*"; }
+
+source scripts/install-deps.sh
+
+section "Dependencies"
+install_missing_packages
+
+section "Native build"
+cmake --preset native
+cmake --build --preset native -j2
+
+section "Native tests"
+ctest --preset native
+
+section "Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake --preset asan
+cmake --build --preset asan -j2
+
+section "Sanitizer tests"
+ctest --preset asan
+
+section "Windows cross build"
+cmake --preset windows
+cmake --build --preset windows -j2
+
+section "End-to-end smoke under Wine"
+bash tests/e2e/smoke.sh build/windows
+
+section "All tests passed"

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# End-to-end smoke test: runs the cross-built zuvo.exe under Wine on a private
+# virtual X display and drives it the way the notification icon and its menu
+# would, through zuvo-driver.exe in the same Wine prefix.
+#
+# Usage: tests/e2e/smoke.sh [BUILD_DIR]      (default: build/windows)
+# BUILD_DIR holds zuvo.exe and tools/driver/zuvo-driver.exe. Screenshots of
+# the run go to BUILD_DIR/e2e/.
+set -uo pipefail
+
+readonly SCREEN_W=1920 SCREEN_H=1080
+# Layout at 96 DPI: a 560x427 surface centred on the hub, which starts at the
+# screen centre: (960 - 280, 540 - 213.5) = (680, 326.5), presented truncated.
+readonly EXPECT_LEFT=680 EXPECT_TOP=326 EXPECT_W=560 EXPECT_H=427
+readonly WS_EX_TOPMOST=0x8 WS_EX_TOOLWINDOW=0x80 WS_EX_LAYERED=0x80000 WS_EX_NOACTIVATE=0x8000000
+readonly WM_RBUTTONUP=517 CMD_PAUSE=1001 CMD_EXIT=1002
+readonly TRAY_TITLE="Wine System Tray"   # Wine's own tray window when no desktop provides one
+
+if (($# > 1)); then
+    echo "usage: $0 [BUILD_DIR]" >&2
+    exit 2
+fi
+BUILD_DIR=${1:-build/windows}
+ZUVO_EXE="$BUILD_DIR/zuvo.exe"
+DRIVER_EXE="$BUILD_DIR/tools/driver/zuvo-driver.exe"
+for file in "$ZUVO_EXE" "$DRIVER_EXE"; do
+    if [[ ! -f $file ]]; then
+        echo "$0: $file not found; build the windows preset first" >&2
+        exit 2
+    fi
+done
+ARTIFACTS="$BUILD_DIR/e2e"
+mkdir -p "$ARTIFACTS"
+rm -f "$ARTIFACTS"/*.png
+
+source "$(dirname "$0")/wine-session.sh"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-e2e.XXXXXX")
+ZUVO_PID=""
+PASSED=0
+FAILED=0
+
+cleanup() {
+    if [[ -n $ZUVO_PID ]] && kill -0 "$ZUVO_PID" 2>/dev/null; then
+        kill "$ZUVO_PID" 2>/dev/null
+        wait "$ZUVO_PID" 2>/dev/null
+    fi
+    session_end
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# --- reporting ---------------------------------------------------------------
+
+pass() {
+    echo "ok - $1"
+    PASSED=$((PASSED + 1))
+}
+
+# fail DESCRIPTION [DETAIL...]: details are printed as comment lines.
+fail() {
+    echo "not ok - $1"
+    shift
+    local line
+    for line in "$@"; do
+        [[ -n $line ]] && sed 's/^/#   /' <<<"$line"
+    done
+    FAILED=$((FAILED + 1))
+}
+
+finish() {
+    echo "$PASSED passed, $FAILED failed"
+    ((FAILED == 0)) && exit 0
+    exit 1
+}
+
+# check DESCRIPTION COMMAND...: passes when the command succeeds; its output
+# is shown only on failure.
+check() {
+    local description=$1 output
+    shift
+    if output=$("$@" 2>&1); then
+        pass "$description"
+    else
+        fail "$description" "$output"
+    fi
+}
+
+# --- tools -------------------------------------------------------------------
+
+# Prints the value of KEY in a line of key=value fields.
+field() { tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"; }
+
+tray_shown() { [[ $(x_map_state "$TRAY_TITLE") == IsViewable ]]; }
+tray_not_shown() { ! tray_shown; }
+overlay_mapped() { [[ $(x_map_state zuvo) == IsViewable ]]; }
+overlay_unmapped() { ! overlay_mapped; }
+
+screenshot() { session_screenshot "$ARTIFACTS/$1.png"; }
+
+# --- checks ------------------------------------------------------------------
+
+check_overlay_placement() {
+    local info
+    wait_until 30 overlay_presented_at_start
+    info=$(driver find 2>&1)
+    local left top width height exstyle visible topmost problems=()
+    left=$(field "$info" left)
+    top=$(field "$info" top)
+    width=$(field "$info" width)
+    height=$(field "$info" height)
+    exstyle=$(field "$info" exstyle)
+    visible=$(field "$info" visible)
+    topmost=$(field "$info" topmost)
+    [[ $left == "$EXPECT_LEFT" && $top == "$EXPECT_TOP" ]] ||
+        problems+=("position ($left,$top), expected ($EXPECT_LEFT,$EXPECT_TOP)")
+    [[ $width == "$EXPECT_W" && $height == "$EXPECT_H" ]] ||
+        problems+=("size ${width}x$height, expected ${EXPECT_W}x$EXPECT_H")
+    [[ $visible == 1 ]] || problems+=("not visible")
+    [[ $topmost == 1 ]] || problems+=("not top-most")
+    local flag
+    for flag in WS_EX_TOPMOST WS_EX_TOOLWINDOW WS_EX_LAYERED WS_EX_NOACTIVATE; do
+        ((${exstyle:-0} & ${!flag})) || problems+=("extended style $exstyle lacks $flag")
+    done
+    if ((${#problems[@]} == 0)); then
+        pass "overlay is visible, top-most, ${EXPECT_W}x$EXPECT_H at ($EXPECT_LEFT,$EXPECT_TOP)"
+    else
+        fail "overlay is visible, top-most, ${EXPECT_W}x$EXPECT_H at ($EXPECT_LEFT,$EXPECT_TOP)" "$info" "${problems[@]}"
+    fi
+
+    local geometry expected="${EXPECT_W}x${EXPECT_H}+${EXPECT_LEFT}+${EXPECT_TOP}"
+    geometry=$(x_geometry zuvo)
+    if [[ $geometry == "$expected" ]]; then
+        pass "overlay's X window is at $expected"
+    else
+        fail "overlay's X window is at $expected" "found '${geometry:-no window titled zuvo}'"
+    fi
+}
+
+# The window is created at (0,0) and reaches its place with the first frame.
+overlay_presented_at_start() {
+    local info
+    info=$(driver find 2>/dev/null) || return 1
+    [[ $(field "$info" left) == "$EXPECT_LEFT" && $(field "$info" top) == "$EXPECT_TOP" ]]
+}
+
+check_second_instance() {
+    local before after started elapsed status
+    before=$(driver find 2>&1)
+    started=$SECONDS
+    timeout 60 wine "$ZUVO_EXE" >"$WORK/second.log" 2>&1
+    status=$?
+    elapsed=$((SECONDS - started))
+    if ((status == 0 && elapsed <= 10)); then
+        pass "a second zuvo.exe exits with code 0 at once (${elapsed} s)"
+    else
+        fail "a second zuvo.exe exits with code 0 at once" "exit code $status after ${elapsed} s"
+    fi
+    after=$(driver find 2>&1)
+    if kill -0 "$ZUVO_PID" 2>/dev/null && [[ $(field "$after" hwnd) == "$(field "$before" hwnd)" ]] &&
+        [[ $(field "$after" visible) == 1 ]]; then
+        pass "the first instance keeps running with the same visible overlay"
+    else
+        fail "the first instance keeps running with the same visible overlay" "before: $before" "after: $after"
+    fi
+}
+
+check_menu() {
+    local opened
+    if opened=$(session_open_menu "$WM_RBUTTONUP" 2>"$WORK/drv.log"); then
+        pass "a right click on the icon (tray $WM_RBUTTONUP) opens the menu$( ((opened > 1)) && echo " (on click $opened)")"
+        screenshot menu
+    else
+        fail "a right click on the icon (tray $WM_RBUTTONUP) opens the menu" "$(cat "$WORK/drv.log")"
+        screenshot menu-failed
+    fi
+    check "the menu closes" driver close-menu
+}
+
+check_pause_and_resume() {
+    if driver command "$CMD_PAUSE" >"$WORK/drv.log" 2>&1 && driver wait-hidden 15000 >>"$WORK/drv.log" 2>&1; then
+        pass "command $CMD_PAUSE pauses: the overlay is hidden"
+    else
+        fail "command $CMD_PAUSE pauses: the overlay is hidden" "$(cat "$WORK/drv.log")"
+    fi
+    check "while paused the overlay's X window is not shown" wait_until 10 overlay_unmapped
+    if driver command "$CMD_PAUSE" >"$WORK/drv.log" 2>&1 && driver wait-visible 15000 >>"$WORK/drv.log" 2>&1; then
+        pass "command $CMD_PAUSE again resumes: the overlay is visible"
+    else
+        fail "command $CMD_PAUSE again resumes: the overlay is visible" "$(cat "$WORK/drv.log")"
+    fi
+    check "after resuming the overlay's X window is shown" wait_until 10 overlay_mapped
+}
+
+process_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
+shown_or_ended() { process_ended || driver wait-visible 2000 >"$WORK/drv.log" 2>&1; }
+
+check_exit() {
+    check "command $CMD_EXIT is delivered" driver command "$CMD_EXIT"
+    check "Exit destroys the overlay window" driver wait-gone 30000
+    if wait_until 30 process_ended; then
+        local status
+        wait "$ZUVO_PID"
+        status=$?
+        ZUVO_PID=""
+        if ((status == 0)); then
+            pass "zuvo.exe ends with exit code 0"
+        else
+            fail "zuvo.exe ends with exit code 0" "exit code $status" "$(cat "$WORK/zuvo.log")"
+        fi
+    else
+        fail "zuvo.exe ends with exit code 0" "still running 30 s after Exit"
+    fi
+    check "the notification icon is removed" wait_until 15 tray_not_shown
+}
+
+# --- run ---------------------------------------------------------------------
+
+echo "# zuvo end-to-end smoke: $ZUVO_EXE"
+if session_start_xvfb "$SCREEN_W" "$SCREEN_H" "$WORK/xvfb.log"; then
+    pass "virtual display $DISPLAY (${SCREEN_W}x$SCREEN_H) is up"
+else
+    fail "virtual display is up" "$(tail -n 5 "$WORK/xvfb.log" 2>/dev/null)"
+    finish
+fi
+if session_prepare_prefix "$WORK/prefix" "$WORK/wineboot.log" persistent; then
+    pass "fresh Wine prefix is ready"
+else
+    fail "fresh Wine prefix is ready" "$(tail -n 20 "$WORK/wineboot.log")"
+    finish
+fi
+
+wine "$ZUVO_EXE" >"$WORK/zuvo.log" 2>&1 &
+ZUVO_PID=$!
+if wait_until 60 shown_or_ended && ! process_ended; then
+    pass "zuvo.exe starts and shows its overlay"
+else
+    if process_ended; then
+        wait "$ZUVO_PID"
+        echo "zuvo.exe ended with exit code $?" >>"$WORK/drv.log"
+        ZUVO_PID=""
+    fi
+    fail "zuvo.exe starts and shows its overlay" "$(cat "$WORK/drv.log")" "$(cat "$WORK/zuvo.log")"
+    screenshot start-failed
+    finish
+fi
+
+check_overlay_placement
+check "the notification icon is added (Wine's tray window is shown)" wait_until 20 tray_shown
+screenshot running
+check_second_instance
+check_menu
+check_pause_and_resume
+check_exit
+finish

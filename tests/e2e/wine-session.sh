@@ -1,0 +1,123 @@
+# Helpers to run zuvo.exe under Wine on a private virtual X display: one Xvfb
+# server and one Wine prefix per session. Sourced by tests/e2e/smoke.sh and
+# scripts/run.sh. Every wait is bounded.
+
+SESSION_XVFB_PID=""
+
+# wait_until SECONDS COMMAND...: polls the command every 0.2 s.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS >= deadline)) && return 1
+        sleep 0.2
+    done
+}
+
+# Ready means our own server answers, not one that took the number first.
+session_xvfb_ready() { kill -0 "$SESSION_XVFB_PID" 2>/dev/null && xdpyinfo -display "$1" >/dev/null 2>&1; }
+
+# session_start_xvfb WIDTH HEIGHT LOG: starts Xvfb on the first free display
+# number from :90 and exports DISPLAY.
+session_start_xvfb() {
+    local n
+    for n in $(seq 90 160); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 "${1}x${2}x24" -noreset -nolisten tcp >"$3" 2>&1 &
+        SESSION_XVFB_PID=$!
+        if wait_until 10 session_xvfb_ready ":$n"; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+        kill "$SESSION_XVFB_PID" 2>/dev/null
+        wait "$SESSION_XVFB_PID" 2>/dev/null
+        SESSION_XVFB_PID=""
+    done
+    return 1
+}
+
+# session_prepare_prefix PREFIX LOG [persistent]: exports the Wine
+# environment and, when the prefix is new, creates it (about 15 s). With
+# "persistent", starts a wineserver that stays until session_end, so every
+# later wine start is fast.
+session_prepare_prefix() {
+    export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    local log=$2
+    local fresh=0
+    [[ -f $WINEPREFIX/system.reg ]] || fresh=1
+    mkdir -p "$WINEPREFIX"
+    : >"$log"
+    if [[ ${3:-} == persistent ]]; then
+        timeout 20 wineserver -p >>"$log" 2>&1 || return 1
+    fi
+    ((fresh)) || return 0
+    timeout 180 wineboot --init >>"$log" 2>&1 || return 1
+    # Wine's multithreaded command stream costs a Direct2D window about four
+    # times the CPU.
+    timeout 60 wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >>"$log" 2>&1
+}
+
+# session_end: stops every Wine process of the prefix and the Xvfb server.
+session_end() {
+    if [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]]; then
+        timeout 20 wineserver -k >/dev/null 2>&1
+        timeout 20 wineserver -w >/dev/null 2>&1
+    fi
+    if [[ -n $SESSION_XVFB_PID ]]; then
+        kill "$SESSION_XVFB_PID" 2>/dev/null
+        wait "$SESSION_XVFB_PID" 2>/dev/null
+        SESSION_XVFB_PID=""
+    fi
+    return 0
+}
+
+# session_screenshot FILE.png: the whole screen. With no compositor, alpha is
+# not blended: transparent pixels show black. Best effort, since a window
+# that vanishes mid-capture makes xwd fail.
+session_screenshot() {
+    local attempt
+    for attempt in 1 2 3; do
+        xwd -root -silent 2>/dev/null | convert xwd:- "png:$1" 2>/dev/null && return 0
+        sleep 0.3
+    done
+    return 0
+}
+
+# X window tools. The overlay's X window has the title "zuvo".
+
+# Map state of the X window with this exact title ("IsViewable",
+# "IsUnMapped", ...), or "absent".
+x_map_state() {
+    local state
+    state=$(xwininfo -name "$1" 2>/dev/null | sed -n 's/^ *Map State: //p')
+    echo "${state:-absent}"
+}
+
+# X geometry of the window with this exact title, as WxH+X+Y.
+x_geometry() {
+    xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": (" | head -n 1 | awk '{ print $(NF - 1) }'
+}
+
+# zuvo-driver.exe ($DRIVER_EXE, set by the caller) in the session's prefix.
+# Console output of a Windows program ends its lines with CR LF.
+driver() { timeout 120 wine "$DRIVER_EXE" "$@" | tr -d '\r'; }
+
+# Open means shown and still shown a second later.
+menu_opens() { driver wait-menu 8000 && sleep 1 && driver wait-menu 0; }
+
+# session_open_menu MOUSE_MESSAGE: sends the icon's callback until the menu
+# opens, at most three times, and prints how many it took. Under Wine the
+# first menu of a process can be cancelled at once: the SetForegroundWindow
+# before TrackPopupMenu makes Wine remap the overlay's X window on the next
+# frame, the X focus moves and Wine ends the menu. A user would click again.
+session_open_menu() {
+    local attempt
+    for attempt in 1 2 3; do
+        if driver tray "$1" && menu_opens; then
+            echo "$attempt"
+            return 0
+        fi
+        driver close-menu >/dev/null 2>&1
+    done
+    return 1
+}
