@@ -13,8 +13,11 @@ if (($# != 0)); then
     exit 2
 fi
 
+# The menu's Chinese labels need a CJK font that Wine can link to its Tahoma.
+readonly CJK_FONT_PACKAGE=fonts-wqy-microhei CJK_FONT="wqy-microhei.ttc,WenQuanYi Micro Hei"
+
 source scripts/install-deps.sh
-install_missing_packages
+install_missing_packages "$CJK_FONT_PACKAGE"
 
 cmake --preset windows
 cmake --build --preset windows -j2
@@ -26,8 +29,20 @@ readonly WM_RBUTTONUP=517 CMD_EXIT=1002 CMD_FIRST_EFFECT=2000
 mkdir -p "$OUT"
 source tests/e2e/wine-session.sh
 
+# Done only in the prefix of our own, out/wineprefix.
+link_cjk_font() {
+    timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+        /v Tahoma /t REG_MULTI_SZ /d "$CJK_FONT" /f >>"$OUT/wineboot.log" 2>&1
+}
+
 run_on_display() {
-    session_prepare_prefix "${WINEPREFIX:-$PWD/$OUT/wineprefix}" "$OUT/wineboot.log"
+    local own=0
+    [[ -n ${WINEPREFIX:-} ]] || own=1
+    session_prepare_prefix "${WINEPREFIX:-$PWD/$OUT/wineprefix}" "$OUT/wineboot.log" || {
+        echo "run.sh: cannot prepare the Wine prefix $WINEPREFIX, see $OUT/wineboot.log" >&2
+        exit 1
+    }
+    ((own == 0)) || link_cjk_font
     echo "zuvo runs on $DISPLAY; use its notification icon's menu to exit."
     exec wine "$ZUVO_EXE"
 }
@@ -71,6 +86,7 @@ run_headless() {
         echo "run.sh: cannot prepare the Wine prefix, see $OUT/wineboot.log" >&2
         exit 1
     }
+    link_cjk_font
 
     xdotool mousemove 1200 700
     wine "$ZUVO_EXE" >"$OUT/zuvo.log" 2>&1 &

@@ -100,7 +100,13 @@ x_geometry() {
 
 # zuvo-driver.exe ($DRIVER_EXE, set by the caller) in the session's prefix.
 # Console output of a Windows program ends its lines with CR LF.
-driver() { timeout 120 wine "$DRIVER_EXE" "$@" | tr -d '\r'; }
+driver() {
+    local output status
+    output=$(timeout 120 wine "$DRIVER_EXE" "$@")
+    status=$?
+    [[ -n $output ]] && printf '%s\n' "${output//$'\r'/}"
+    return "$status"
+}
 
 # Open means shown and still shown a second later.
 menu_opens() { driver wait-menu 8000 && sleep 1 && driver wait-menu 0; }
