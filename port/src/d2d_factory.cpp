@@ -1,4 +1,5 @@
-// The Direct2D factory, its entry point and the stroke styles it makes.
+// The Direct2D factory, its entry point and the stroke styles it makes
+// (its path geometries are in d2d_geometry.cpp).
 #include <algorithm>
 #include <cstring>
 
@@ -34,6 +35,19 @@ bool SupportedPixelFormat(const D2D1_PIXEL_FORMAT& format)
 
 class Factory final : public ComObject<ID2D1Factory, &Counters::factories> {
 public:
+    HRESULT CreatePathGeometry(ID2D1PathGeometry** pathGeometry) override
+    {
+        if (!pathGeometry) {
+            return kPointer;
+        }
+        *pathGeometry = nullptr;
+        if (Enter("CreatePathGeometry")) {
+            return E_FAIL;
+        }
+        *pathGeometry = new PathGeometry(this);
+        return S_OK;
+    }
+
     HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES* properties, const FLOAT* /*dashes*/,
                               UINT /*dashCount*/, ID2D1StrokeStyle** strokeStyle) override
     {

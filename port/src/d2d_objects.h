@@ -153,6 +153,30 @@ private:
 
 class Layer final : public ComObject<ID2D1Layer, &Counters::layers> {};
 
+// A path geometry holding at most one figure, of straight lines, left open:
+// the shape zuvo builds. Its sink fills it once; until the sink is closed
+// without error the geometry has no figure and draws nothing.
+class PathGeometry final : public ComObject<ID2D1PathGeometry, &Counters::geometries>, public OpenFigure {
+public:
+    explicit PathGeometry(ID2D1Factory* factory);
+    ~PathGeometry() override;
+
+    HRESULT Open(ID2D1GeometrySink** sink) override;
+    const D2D1_POINT_2F* FigurePoints(UINT* count) const override;
+
+    // Called by the sink's Close: the figure it built becomes the
+    // geometry's (`built` false: the sink failed and the geometry stays empty).
+    void Seal(std::vector<D2D1_POINT_2F> points, bool built);
+
+private:
+    enum class State { Empty, Open, Closed };
+
+    ID2D1Factory* factory_;  // one reference, held for the geometry's life
+    State state_ = State::Empty;
+    bool hasFigure_ = false;
+    std::vector<D2D1_POINT_2F> points_;
+};
+
 // A render target that draws into the DIB selected into the DC it is bound
 // to, for the span of one BeginDraw ... EndDraw pass.
 class DCRenderTarget final : public ComObject<ID2D1DCRenderTarget, &Counters::renderTargets> {

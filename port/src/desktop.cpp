@@ -137,8 +137,10 @@ void PumpMessages() {
     // Stops at WM_QUIT and leaves it queued, where a message loop would end.
     auto& queue = Desk().queue;
     while (!queue.empty() && queue.front().message != WM_QUIT) {
-        MSG msg = queue.front();
+        const detail::QueuedMessage entry = queue.front();
         queue.pop_front();
+        MSG msg = entry;
+        if (entry.pointerInput && !detail::RouteInput(entry, &msg)) continue;
         detail::Deliver(msg);
     }
 }

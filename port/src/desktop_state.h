@@ -32,12 +32,21 @@ HBITMAP StockBitmap();  // what a fresh memory DC has selected
 struct WindowClass {
     WNDPROC proc = nullptr;
     HINSTANCE instance = nullptr;
+    HCURSOR cursor = nullptr;
 };
 
 struct Window {
     WindowState state;
     WNDPROC proc = nullptr;
+    HCURSOR classCursor = nullptr;  // what DefWindowProcW shows in the client area
     bool destroying = false;
+};
+
+// An entry of the thread's queue. Pointer input waits unrouted (no window
+// yet, the screen point in pt) until it is retrieved.
+struct QueuedMessage : MSG {
+    QueuedMessage(const MSG& msg, bool input) : MSG(msg), pointerInput(input) {}
+    bool pointerInput;
 };
 
 struct Timer {
@@ -78,6 +87,7 @@ struct Desktop {
     std::vector<HMONITOR> monitorHandles;  // parallel to monitors
     std::optional<RECT> virtualScreen;     // left, top, width, height when overridden
     POINT pointer{960, 540};
+    bool buttonDown = false;
     ULONGLONG now = 0;
     std::function<void()> idleHook;
 
@@ -91,9 +101,12 @@ struct Desktop {
     std::map<std::wstring, WindowClass> classes;
     ATOM nextAtom = 0xC000;
     std::vector<std::unique_ptr<Window>> windows;  // creation order
-    std::deque<MSG> queue;
+    std::deque<QueuedMessage> queue;
     std::vector<Timer> timers;
     HWND foreground = nullptr;
+    HWND capture = nullptr;
+    HCURSOR cursor = ArrowCursor();
+    std::vector<DesktopClick> desktopClicks;
 
     // Menus.
     std::map<HMENU, std::vector<MenuEntry>> menus;
@@ -134,6 +147,14 @@ LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT Deliver(const MSG& msg);
 // Appends to the thread's queue, stamped with the current time and pointer.
 void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Pointer input (pointer.cpp): queues a mouse message for routing, and
+// routes one when it is retrieved. Routing may call window procedures; false
+// when no window takes the input (it went to the desktop).
+void QueueInput(UINT message);
+bool RouteInput(const MSG& input, MSG* routed);
+// Forgets the capture of a window that is going away.
+void DropCapture(HWND hwnd);
 
 // Timer bookkeeping for the virtual clock (user32.cpp).
 void FireDueTimers();

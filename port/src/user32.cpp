@@ -48,6 +48,7 @@ void KillWindowTimers(HWND hwnd) {
 void RemoveWindow(HWND hwnd) {
     // The foreground record stays: it tells what the program last brought
     // to the front, also after that window is gone.
+    DropCapture(hwnd);
     KillWindowTimers(hwnd);
     DropQueued(hwnd);
     auto& windows = Desk().windows;
@@ -76,14 +77,28 @@ bool MatchesFilter(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return (filterMin == 0 && filterMax == 0) || (msg.message >= filterMin && msg.message <= filterMax);
 }
 
+bool HasQueued(HWND hwnd, UINT filterMin, UINT filterMax) {
+    const auto& queue = Desk().queue;
+    return std::any_of(queue.begin(), queue.end(),
+                       [&](const MSG& queued) { return MatchesFilter(queued, hwnd, filterMin, filterMax); });
+}
+
+// The first entry that matches, pointer input routed on the way. Input that
+// no window takes is used up and the search goes on.
 bool TakeQueued(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     auto& queue = Desk().queue;
-    auto found = std::find_if(queue.begin(), queue.end(),
-                              [&](const MSG& queued) { return MatchesFilter(queued, hwnd, filterMin, filterMax); });
-    if (found == queue.end()) return false;
-    *msg = *found;
-    queue.erase(found);
-    return true;
+    for (;;) {
+        auto found = std::find_if(queue.begin(), queue.end(),
+                                  [&](const MSG& queued) { return MatchesFilter(queued, hwnd, filterMin, filterMax); });
+        if (found == queue.end()) return false;
+        const QueuedMessage entry = *found;
+        queue.erase(found);  // before routing, which may post
+        if (!entry.pointerInput) {
+            *msg = entry;
+            return true;
+        }
+        if (RouteInput(entry, msg)) return true;
+    }
 }
 
 void CopyPixels(const Dib& dib, POINT from, int width, int height, std::vector<uint32_t>& pixels) {
@@ -123,7 +138,7 @@ LRESULT Deliver(const MSG& msg) {
 
 void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Desktop& desk = Desk();
-    desk.queue.push_back(MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(desk.now), desk.pointer});
+    desk.queue.emplace_back(MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(desk.now), desk.pointer}, false);
 }
 
 void FireDueTimers() {
@@ -164,7 +179,8 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass) {
         return 0;
     auto& classes = Desk().classes;
     auto added = classes.emplace(windowClass->lpszClassName,
-                                 port::detail::WindowClass{windowClass->lpfnWndProc, windowClass->hInstance});
+                                 port::detail::WindowClass{windowClass->lpfnWndProc, windowClass->hInstance,
+                                                           windowClass->hCursor});
     return added.second ? Desk().nextAtom++ : 0;
 }
 
@@ -191,6 +207,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 
     auto window = std::make_unique<Window>();
     window->proc = windowClass->second.proc;
+    window->classCursor = windowClass->second.cursor;
     port::WindowState& state = window->state;
     state.hwnd = static_cast<HWND>(NewHandle());
     state.className = className;
@@ -296,6 +313,12 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
         state.topmost = true;
         state.exStyle |= WS_EX_TOPMOST;
     }
+    if (flags & SWP_FRAMECHANGED) {
+        // A changed style is applied: the frame is measured again.
+        RECT frame{state.x, state.y, state.x + state.width, state.y + state.height};
+        CallWindow(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&frame));
+        if (!LiveWindow(hwnd)) return FALSE;
+    }
     CallWindow(hwnd, WM_WINDOWPOSCHANGED, 0, 0);
     return TRUE;
 }
@@ -339,11 +362,11 @@ BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
 BOOL WINAPI GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     using namespace port::detail;
     if (Enter("GetMessageW") || !msg) return -1;
-    if (!TakeQueued(msg, hwnd, filterMin, filterMax)) {
+    while (!TakeQueued(msg, hwnd, filterMin, filterMax)) {
         auto hook = Desk().idleHook;  // a copy: the hook may replace itself
         if (hook) hook();
         // Nothing after the idle hook: the run is stuck, so end it.
-        if (!TakeQueued(msg, hwnd, filterMin, filterMax)) return -1;
+        if (!HasQueued(hwnd, filterMin, filterMax)) return -1;
     }
     return msg->message == WM_QUIT ? 0 : TRUE;
 }
@@ -374,7 +397,7 @@ void WINAPI PostQuitMessage(int exitCode) {
     port::detail::Queue(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
 }
 
-LRESULT WINAPI DefWindowProcW(HWND, UINT message, WPARAM, LPARAM) {
+LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
     Enter("DefWindowProcW");
     switch (message) {
         case WM_NCCREATE:
@@ -383,8 +406,14 @@ LRESULT WINAPI DefWindowProcW(HWND, UINT message, WPARAM, LPARAM) {
             return HTCLIENT;
         case WM_MOUSEACTIVATE:
             return 1;  // MA_ACTIVATE
+        case WM_SETCURSOR: {
+            // In the client area the class cursor, when the class has one.
+            const port::detail::Window* window = LiveWindow(hwnd);
+            if (window && window->classCursor && LOWORD(lParam) == HTCLIENT) Desk().cursor = window->classCursor;
+            return FALSE;
+        }
         default:
-            return 0;  // WM_SETCURSOR: FALSE, the cursor stays as it is
+            return 0;
     }
 }
 

@@ -112,6 +112,22 @@ protected:
 
     void SetColour(D2D1_COLOR_F colour) { brush->SetColor(&colour); }
 
+    // A path geometry filled by `fill` through its sink, which is then closed
+    // (Close's result in *closed) unless `closed` is null, and released.
+    ID2D1PathGeometry* NewGeometry(const std::function<void(ID2D1GeometrySink*)>& fill, HRESULT* closed)
+    {
+        ID2D1PathGeometry* geometry = nullptr;
+        ID2D1GeometrySink* sink = nullptr;
+        EXPECT_EQ(factory->CreatePathGeometry(&geometry), S_OK);
+        EXPECT_EQ(geometry->Open(&sink), S_OK);
+        fill(sink);
+        if (closed) {
+            *closed = sink->Close();
+        }
+        sink->Release();
+        return geometry;
+    }
+
     void Fill(float cx, float cy, float r, ID2D1Brush* with)
     {
         const D2D1_ELLIPSE ellipse = {{cx, cy}, r, r};
@@ -525,6 +541,150 @@ TEST_F(D2DTest, DrawingCalls_OutsideBeginDraw_TraceButLeaveDibAlone)
     EXPECT_EQ(Pixel(20, 20).a, 1);
 }
 
+// ---- path geometries --------------------------------------------------------
+
+constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001);
+
+void OpenLine(ID2D1GeometrySink* sink)
+{
+    sink->BeginFigure({10.0f, 10.0f}, D2D1_FIGURE_BEGIN_HOLLOW);
+    sink->AddLine({50.0f, 10.0f});
+    sink->AddLine({50.0f, 40.0f});
+    sink->EndFigure(D2D1_FIGURE_END_OPEN);
+}
+
+TEST_F(D2DTest, DrawGeometry_OpenFigure_TracedPointByPointAndStrokedWithTheStylesCapsAndJoins)
+{
+    ID2D1StrokeStyle* round = nullptr;
+    const D2D1_STROKE_STYLE_PROPERTIES properties = RoundProperties();
+    ASSERT_EQ(factory->CreateStrokeStyle(&properties, nullptr, 0, &round), S_OK);
+    HRESULT closed = E_FAIL;
+    ID2D1PathGeometry* geometry = NewGeometry(OpenLine, &closed);
+    ASSERT_EQ(closed, S_OK);
+    struct Case {
+        ID2D1StrokeStyle* style;
+        int alphaBehindStart;
+        bool roundCorner;
+    };
+    for (const Case& c : {Case{nullptr, 0, false}, Case{round, 255, true}}) {
+        SCOPED_TRACE(c.style ? "round" : "flat, miter");
+        trace.str("");
+        target->BeginDraw();
+        target->Clear(nullptr);
+        SetColour(kOpaqueWhite);
+        target->DrawGeometry(geometry, brush, 4.0f, c.style);
+        target->EndDraw(nullptr, nullptr);
+        ASSERT_EQ(TraceLines().size(), 4u);
+        EXPECT_EQ(TraceLines()[2], "DrawGeometry 3 10 10 50 10 50 40 4 solid 1 1 1 1");
+        EXPECT_EQ(Pixel(30, 9).a, 255);   // along the first line
+        EXPECT_EQ(Pixel(49, 25).a, 255);  // along the second
+        EXPECT_EQ(Pixel(30, 24).a, 0);    // the figure is not closed back to its start
+        EXPECT_EQ(Pixel(9, 10).a, c.alphaBehindStart);
+        // The outer corner near (52, 8): a miter join fills it, a round join does not.
+        if (c.roundCorner) {
+            EXPECT_LT(Pixel(51, 8).a, 255);
+        } else {
+            EXPECT_EQ(Pixel(51, 8).a, 255);
+        }
+    }
+    geometry->Release();
+    round->Release();
+}
+
+TEST_F(D2DTest, DrawGeometry_SinkNotClosedOrMisused_TracesNoPointsAndDrawsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ID2D1GeometrySink*)> fill;
+        bool close;
+        HRESULT closeResult;
+    };
+    const Case cases[] = {
+        {"never closed", OpenLine, false, S_OK},
+        {"figure not ended",
+         [](ID2D1GeometrySink* sink) {
+             sink->BeginFigure({10.0f, 10.0f}, D2D1_FIGURE_BEGIN_HOLLOW);
+             sink->AddLine({50.0f, 10.0f});
+         },
+         true, D2DERR_WRONG_STATE},
+        {"line before the figure",
+         [](ID2D1GeometrySink* sink) {
+             sink->AddLine({5.0f, 5.0f});
+             OpenLine(sink);
+         },
+         true, D2DERR_WRONG_STATE},
+        {"closed figure",
+         [](ID2D1GeometrySink* sink) {
+             sink->BeginFigure({10.0f, 10.0f}, D2D1_FIGURE_BEGIN_HOLLOW);
+             sink->AddLine({50.0f, 10.0f});
+             sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+         },
+         true, kNotImplemented},
+        {"two figures",
+         [](ID2D1GeometrySink* sink) {
+             OpenLine(sink);
+             OpenLine(sink);
+         },
+         true, kNotImplemented},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HRESULT closed = S_OK;
+        ID2D1PathGeometry* geometry = NewGeometry(c.fill, c.close ? &closed : nullptr);
+        EXPECT_EQ(closed, c.closeResult);
+        trace.str("");
+        target->BeginDraw();
+        target->Clear(nullptr);
+        SetColour(kOpaqueWhite);
+        target->DrawGeometry(geometry, brush, 4.0f, nullptr);
+        target->EndDraw(nullptr, nullptr);
+        ASSERT_EQ(TraceLines().size(), 4u);
+        EXPECT_EQ(TraceLines()[2], "DrawGeometry 0 4 solid 1 1 1 1");
+        int drawn = 0;
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            drawn += (bits[i] >> 24) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(drawn, 0);
+        geometry->Release();
+    }
+}
+
+TEST_F(D2DTest, Open_SecondTimeOpenOrClosed_RefusedWithWrongState)
+{
+    ID2D1PathGeometry* geometry = nullptr;
+    ASSERT_EQ(factory->CreatePathGeometry(&geometry), S_OK);
+    ID2D1GeometrySink* sink = nullptr;
+    ASSERT_EQ(geometry->Open(&sink), S_OK);
+    ID2D1GeometrySink* second = sink;
+    EXPECT_EQ(geometry->Open(&second), D2DERR_WRONG_STATE);
+    EXPECT_EQ(second, nullptr);
+    OpenLine(sink);
+    EXPECT_EQ(sink->Close(), S_OK);
+    EXPECT_EQ(sink->Close(), D2DERR_WRONG_STATE);
+    EXPECT_EQ(geometry->Open(&second), D2DERR_WRONG_STATE);
+    sink->Release();
+    geometry->Release();
+}
+
+TEST_F(D2DTest, PathGeometry_ReleasedBeforeItsSink_CountedUntilTheSinkGoesToo)
+{
+    const port::Counters& live = port::Live();
+    ID2D1PathGeometry* geometry = nullptr;
+    ASSERT_EQ(factory->CreatePathGeometry(&geometry), S_OK);
+    EXPECT_EQ(live.geometries, 1);
+    ID2D1GeometrySink* sink = nullptr;
+    ASSERT_EQ(geometry->Open(&sink), S_OK);
+    EXPECT_EQ(live.geometries, 2);  // the sink counts too
+    EXPECT_EQ(geometry->Release(), 1u);  // the sink holds the geometry
+    EXPECT_EQ(live.geometries, 2);
+    OpenLine(sink);
+    EXPECT_EQ(sink->Close(), S_OK);
+    EXPECT_EQ(sink->Release(), 0u);
+    EXPECT_EQ(live.geometries, 0);
+    EXPECT_EQ(factory->Release(), 1u);  // only the render target holds the factory now
+    factory = nullptr;
+}
+
 // ---- device loss, lifetimes and faults --------------------------------------
 
 TEST_F(D2DTest, EndDraw_DeviceLost_ReportsRecreateTargetOnce)
@@ -585,6 +745,8 @@ TEST_F(D2DTest, Create_InjectedFault_FailsWithNullResult)
 {
     const D2D1_RENDER_TARGET_PROPERTIES properties = TargetProperties();
     const D2D1_GRADIENT_STOP stop = {0.0f, {1, 1, 1, 1}};
+    ID2D1PathGeometry* geometry = nullptr;
+    ASSERT_EQ(factory->CreatePathGeometry(&geometry), S_OK);
     struct Case {
         const char* call;
         std::function<HRESULT(void**)> create;
@@ -603,6 +765,9 @@ TEST_F(D2DTest, Create_InjectedFault_FailsWithNullResult)
              return target->CreateGradientStopCollection(&stop, 1, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
                                                          reinterpret_cast<ID2D1GradientStopCollection**>(out));
          }},
+        {"CreatePathGeometry",
+         [&](void** out) { return factory->CreatePathGeometry(reinterpret_cast<ID2D1PathGeometry**>(out)); }},
+        {"Open", [&](void** out) { return geometry->Open(reinterpret_cast<ID2D1GeometrySink**>(out)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -618,6 +783,7 @@ TEST_F(D2DTest, Create_InjectedFault_FailsWithNullResult)
         static_cast<IUnknown*>(out)->Release();
         EXPECT_EQ(port::Live().Total(), before);
     }
+    geometry->Release();
 }
 
 TEST_F(D2DTest, D2D1CreateFactory_OtherInterfaceId_IsRefused)

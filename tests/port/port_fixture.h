@@ -16,6 +16,7 @@ struct Received {
     UINT message;
     WPARAM wParam;
     LONG_PTR userData;  // the window's GWLP_USERDATA when the message arrived
+    LPARAM lParam;
 };
 
 // One message whose result the procedure forces instead of the default.
@@ -35,7 +36,7 @@ inline ForcedResult& Forced() {
 }
 
 inline LRESULT CALLBACK LoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Log().push_back(Received{hwnd, message, wParam, GetWindowLongPtrW(hwnd, GWLP_USERDATA)});
+    Log().push_back(Received{hwnd, message, wParam, GetWindowLongPtrW(hwnd, GWLP_USERDATA), lParam});
     if (Forced().message != WM_NULL && Forced().message == message) return Forced().result;
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

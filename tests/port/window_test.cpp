@@ -110,6 +110,20 @@ TEST_F(WindowTest, ShowAndSetWindowPos_NoActivateWindow_KeepsForegroundAndPositi
     EXPECT_EQ(port::ForegroundWindow(), other);
 }
 
+TEST_F(WindowTest, SetWindowLongPtrW_ExStyleThenFrameChanged_StyleReadBackAndFrameMeasuredAgain) {
+    HWND hwnd = CreateOverlay();
+    const LONG_PTR before = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    // The top-most bit follows the z-order, not this call.
+    EXPECT_EQ(SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (before | WS_EX_TRANSPARENT) & ~WS_EX_TOPMOST), before);
+    EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_EXSTYLE), before | WS_EX_TRANSPARENT);
+    Log().clear();
+
+    EXPECT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED));
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED}));
+    EXPECT_TRUE(State(hwnd).topmost);
+}
+
 TEST_F(WindowTest, GetMessageW_QueueInOrder_QuitEndsAndEmptyQueueAsksIdleHookOnce) {
     HWND hwnd = CreateOverlay();
     PostMessageW(hwnd, WM_APP, 1, 0);

@@ -400,8 +400,7 @@ TEST(PreviewScript, RunCannotCarryOut_MessageNamesLine)
 {
     const std::pair<const char*, const char*> rows[] = {
         {"1 move 1 1\n11 move 2 2\n", "s.txt:2: tick 11 is after the run's last period (10)"},
-        {"# press\n3 down\n", "s.txt:2: down/up not supported yet"},
-        {"3 up\n", "s.txt:1: down/up not supported yet"},
+        {"# press\n3 down\n11 up\n", "s.txt:3: tick 11 is after the run's last period (10)"},
     };
     for (const auto& [text, named] : rows) {
         std::istringstream in(text);
@@ -526,6 +525,29 @@ TEST_F(PreviewRunTest, TrayMenuChoice_ReachesTheProgramAndTicksGoOn)
 
     EXPECT_EQ(StateValue(Contents(options.state), "effect"), "5");
     EXPECT_EQ(FrameTicks(Lines(options.trace)), (std::vector<int>{1, 2, 3}));
+}
+
+// In a cursor effect the overlay lets every click through, also where it
+// draws right under the resting pointer.
+TEST_F(PreviewRunTest, ScriptPressAndRelease_WhereOverlayLetsClicksThrough_ReachTheDesktop)
+{
+    preview::RunOptions options;
+    options.effect = Cube;
+    options.ticks = 4;
+    options.script = WriteScript("1 move 700 400\n3 down\n4 up\n");
+    options.state = Path("state.json");
+    preview::RunPreview(options);
+
+    const std::vector<port::DesktopClick>& clicks = port::DesktopClicks();
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].x, 700);
+    EXPECT_EQ(clicks[0].y, 400);
+    EXPECT_TRUE(clicks[0].down);
+    EXPECT_EQ(clicks[1].x, 700);
+    EXPECT_FALSE(clicks[1].down);
+    const std::string json = Contents(options.state);
+    EXPECT_EQ(StateValue(json, "cursorX"), "700");
+    EXPECT_EQ(StateValue(json, "cursorY"), "400");
 }
 
 TEST_F(PreviewRunTest, Frames_OnePngPerPresentedFrameInANewDirectory)

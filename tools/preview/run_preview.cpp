@@ -144,14 +144,22 @@ private:
         return posted;
     }
 
+    // Pointer input is queued and hit-tested when the loop takes it, so it
+    // counts as posted even when it ends up on the desktop below.
     bool Apply(const ScriptEvent& event)
     {
         const port::WindowState* overlay = Overlay();
         HWND hwnd = overlay ? overlay->hwnd : nullptr;
         switch (event.kind) {
         case EventKind::Move:
-            port::SetPointer(event.point.x, event.point.y);
-            return false;
+            port::MovePointer(event.point.x, event.point.y);
+            return true;
+        case EventKind::Down:
+            port::PressButton();
+            return true;
+        case EventKind::Up:
+            port::ReleaseButton();
+            return true;
         case EventKind::Command:
             return PostMessageW(hwnd, WM_COMMAND, event.id, 0) != FALSE;
         case EventKind::Tray:
@@ -169,9 +177,6 @@ private:
         case EventKind::DeviceLost:
             port::LoseDevice();
             return false;
-        case EventKind::Down:
-        case EventKind::Up:
-            return false;  // refused before the run starts
         }
         return false;
     }

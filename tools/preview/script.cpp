@@ -157,9 +157,6 @@ void CheckScriptForRun(const Script& script, uint32_t ticks)
             throw InputError(Where(script, event.line) + "tick " + std::to_string(event.tick) +
                              " is after the run's last period (" + std::to_string(ticks) + ")");
         }
-        if (event.kind == EventKind::Down || event.kind == EventKind::Up) {
-            throw InputError(Where(script, event.line) + "down/up not supported yet");
-        }
     }
 }
 

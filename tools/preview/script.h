@@ -31,7 +31,7 @@ Script ParseScript(std::istream& in, const std::string& name);
 Script LoadScript(const std::string& path);
 
 // Throws InputError for what a run of `ticks` periods cannot carry out: an
-// event after the last period, or a pointer button.
+// event after the last period.
 void CheckScriptForRun(const Script& script, uint32_t ticks);
 
 }  // namespace preview

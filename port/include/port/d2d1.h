@@ -5,6 +5,7 @@
 
 #include "port/win32.h"
 
+#define D2DERR_WRONG_STATE ((HRESULT)0x88990001)
 #define D2DERR_RECREATE_TARGET ((HRESULT)0x8899000C)
 
 typedef UINT64 D2D1_TAG;
@@ -95,6 +96,9 @@ struct D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES {
     D2D1_POINT_2F endPoint;
 };
 
+enum D2D1_FIGURE_BEGIN { D2D1_FIGURE_BEGIN_FILLED = 0, D2D1_FIGURE_BEGIN_HOLLOW = 1 };
+enum D2D1_FIGURE_END { D2D1_FIGURE_END_OPEN = 0, D2D1_FIGURE_END_CLOSED = 1 };
+
 enum D2D1_LAYER_OPTIONS { D2D1_LAYER_OPTIONS_NONE = 0 };
 struct D2D1_SIZE_F {
     FLOAT width;
@@ -111,6 +115,17 @@ protected:
 
 struct ID2D1Resource : IUnknown {};
 struct ID2D1Geometry : ID2D1Resource {};
+// One interface here for what the platform splits between the simplified
+// sink and its derived geometry sink.
+struct ID2D1GeometrySink : IUnknown {
+    virtual void BeginFigure(D2D1_POINT_2F startPoint, D2D1_FIGURE_BEGIN figureBegin) PURE;
+    virtual void AddLine(D2D1_POINT_2F point) PURE;
+    virtual void EndFigure(D2D1_FIGURE_END figureEnd) PURE;
+    virtual HRESULT Close() PURE;
+};
+struct ID2D1PathGeometry : ID2D1Geometry {
+    virtual HRESULT Open(ID2D1GeometrySink** geometrySink) PURE;
+};
 struct ID2D1StrokeStyle : ID2D1Resource {};
 struct ID2D1Layer : ID2D1Resource {};
 struct ID2D1GradientStopCollection : ID2D1Resource {};
@@ -165,6 +180,7 @@ struct ID2D1DCRenderTarget : ID2D1RenderTarget {
 };
 
 struct ID2D1Factory : IUnknown {
+    virtual HRESULT CreatePathGeometry(ID2D1PathGeometry** pathGeometry) PURE;
     virtual HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES* properties, const FLOAT* dashes,
                                       UINT dashCount, ID2D1StrokeStyle** strokeStyle) PURE;
     virtual HRESULT CreateDCRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* properties,

@@ -37,8 +37,49 @@ const std::vector<MonitorSpec>& Monitors();
 void SetVirtualScreen(int x, int y, int cx, int cy);
 void ClearVirtualScreenOverride();
 
+// Places the pointer without any input message.
 void SetPointer(int x, int y);
 POINT Pointer();
+
+// ---- pointer input --------------------------------------------------------
+
+// Pointer input as the user makes it. Each call queues one input event;
+// GetMessageW (the running loop) or PumpMessages routes it when it reaches
+// the front, as the real queue does:
+// - to the capture window if there is one, wherever the pointer is (client
+//   coordinates may be negative), with no hit test and no WM_SETCURSOR;
+// - otherwise to the topmost visible window under the pointer that takes it
+//   (top-most windows above the others, later ones above earlier ones within
+//   each band). A window is passed over when it is WS_EX_LAYERED with
+//   WS_EX_TRANSPARENT, when it is layered and its last presented pixel there
+//   has alpha 0 (or nothing was presented), or when it answers WM_NCHITTEST
+//   with HTTRANSPARENT (every window is of one thread here, so the press
+//   goes on to the next window below). Any other answer takes the input as
+//   HTCLIENT. The window that takes a press gets WM_MOUSEACTIVATE (and
+//   becomes the foreground window unless it answers MA_NOACTIVATE or is
+//   WS_EX_NOACTIVATE), then WM_SETCURSOR (wParam the window, lParam HTCLIENT
+//   and the mouse message), then the message; a move gets WM_SETCURSOR,
+//   then WM_MOUSEMOVE;
+// - otherwise to the desktop below: presses and releases are recorded in
+//   DesktopClicks(), and the pointer shows the arrow; the foreground window
+//   stays as it was.
+// The mouse messages carry client coordinates in lParam and MK_LBUTTON in
+// wParam while the left button is down.
+void MovePointer(int x, int y);  // sets the pointer, then queues WM_MOUSEMOVE
+void PressButton();               // left button, at the pointer
+void ReleaseButton();
+
+struct DesktopClick {
+    int x, y;   // screen point
+    bool down;  // press; false for a release
+};
+const std::vector<DesktopClick>& DesktopClicks();
+
+// The cursor SetCursor last set (the arrow at first), and which one it is:
+// "arrow" or "hand" for the system cursors LoadCursorW(NULL, ...) gives,
+// "none" for null, "other" for anything else.
+HCURSOR CurrentCursor();
+std::string CursorName(HCURSOR cursor);
 
 // ---- virtual time ---------------------------------------------------------
 
@@ -54,7 +95,8 @@ void Advance(ULONGLONG ms);
 void SetIdleHook(std::function<void()> hook);
 
 // Delivers every message now queued (as GetMessageW + DispatchMessageW
-// would) without entering a loop; for tests that drive the window directly.
+// would, pointer input routed) without entering a loop; for tests that
+// drive the window directly.
 void PumpMessages();
 
 // ---- fault injection ------------------------------------------------------
@@ -65,7 +107,8 @@ void PumpMessages();
 // "Shell_NotifyIconW", "SetTimer", "GetCursorPos", "GetMonitorInfoW",
 // "EnumDisplayMonitors" (enumerates nothing), "MonitorFromPoint" (null),
 // "GetDpiForMonitor", "CreateDIBSection", "CreateDCRenderTarget",
-// "CreateGradientStopCollection", "CreatePopupMenu",
+// "CreateGradientStopCollection", "CreatePathGeometry", "Open" (a path
+// geometry's sink), "CreatePopupMenu",
 // "SetProcessDpiAwarenessContext", "SetProcessDpiAwareness", and
 // "GetProcAddress:<name>" for a missing export.
 void Fail(const std::string& call, int times = -1, int after = 0);
@@ -86,7 +129,7 @@ struct Counters {
     int gradientCollections = 0;
     int strokeStyles = 0;
     int layers = 0;
-    int geometries = 0;
+    int geometries = 0;  // path geometries and their sinks (a sink also holds its geometry)
     int dcs = 0;  // memory DCs and screen DCs from GetDC
     int bitmaps = 0;
     int menus = 0;

@@ -214,6 +214,7 @@ struct BLENDFUNCTION {
 #define MA_NOACTIVATE 3
 #define HTTRANSPARENT (-1)
 #define HTCLIENT 1
+#define MK_LBUTTON 0x0001
 
 // Window and class styles.
 #define CS_VREDRAW 0x0001
@@ -236,6 +237,7 @@ struct BLENDFUNCTION {
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
 #define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
 
 #define SM_XVIRTUALSCREEN 76
 #define SM_YVIRTUALSCREEN 77
@@ -312,6 +314,10 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 void WINAPI PostQuitMessage(int exitCode);
 LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI GetCursorPos(POINT* point);
+HWND WINAPI SetCapture(HWND hwnd);
+BOOL WINAPI ReleaseCapture();
+HWND WINAPI GetCapture();
+HCURSOR WINAPI SetCursor(HCURSOR cursor);
 int WINAPI GetSystemMetrics(int index);
 BOOL WINAPI EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
 BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);

@@ -1,0 +1,172 @@
+// Pointer input on the simulated desktop: mouse capture, the cursor, and the
+// routing of queued pointer input through the hit test to a window or to
+// the desktop below.
+
+#include <algorithm>
+
+#include "desktop_state.h"
+
+namespace port::detail {
+
+namespace {
+
+bool IsButton(UINT message) { return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP; }
+
+// Front to back: top-most windows above the others, and within each band a
+// later window above an earlier one.
+std::vector<HWND> ZOrder() {
+    std::vector<HWND> order;
+    for (bool topmost : {true, false})
+        for (auto window = Desk().windows.rbegin(); window != Desk().windows.rend(); ++window)
+            if ((*window)->state.topmost == topmost) order.push_back((*window)->state.hwnd);
+    return order;
+}
+
+bool Covers(const WindowState& state, POINT point) {
+    return state.visible && point.x >= state.x && point.x < state.x + state.width && point.y >= state.y &&
+           point.y < state.y + state.height;
+}
+
+// A layered window lets the mouse through wholly when it is also
+// WS_EX_TRANSPARENT, and elsewhere where its presented pixel is fully
+// transparent; without a presented picture it shows nothing at all.
+bool LetsThrough(const WindowState& state, POINT point) {
+    if (!(state.exStyle & WS_EX_LAYERED)) return false;
+    if (state.exStyle & WS_EX_TRANSPARENT) return true;
+    if (state.pixels.size() != static_cast<size_t>(state.width) * static_cast<size_t>(state.height)) return true;
+    const size_t at = static_cast<size_t>(point.y - state.y) * state.width + (point.x - state.x);
+    return (state.pixels[at] >> 24) == 0;
+}
+
+LPARAM ScreenPoint(POINT point) { return MAKELPARAM(point.x, point.y); }
+
+LPARAM ClientPoint(HWND hwnd, POINT point) {
+    const WindowState& state = LiveWindow(hwnd)->state;
+    return MAKELPARAM(point.x - state.x, point.y - state.y);
+}
+
+// The window that takes input at the point, asking each candidate's
+// WM_NCHITTEST from the top down; null for the desktop.
+HWND WindowAt(POINT point) {
+    for (HWND hwnd : ZOrder()) {
+        const Window* window = LiveWindow(hwnd);
+        if (!window || !Covers(window->state, point) || LetsThrough(window->state, point)) continue;
+        if (CallWindow(hwnd, WM_NCHITTEST, 0, ScreenPoint(point)) == HTTRANSPARENT) continue;
+        if (LiveWindow(hwnd)) return hwnd;
+    }
+    return nullptr;
+}
+
+void Activate(HWND hwnd, UINT message) {
+    const LRESULT answer = CallWindow(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd),
+                                      MAKELPARAM(HTCLIENT, message));
+    const Window* window = LiveWindow(hwnd);
+    if (window && answer != MA_NOACTIVATE && !(window->state.exStyle & WS_EX_NOACTIVATE)) Desk().foreground = hwnd;
+}
+
+// The desktop shows the arrow and takes the buttons.
+void ToDesktop(const MSG& input) {
+    Desktop& desk = Desk();
+    desk.cursor = ArrowCursor();
+    if (IsButton(input.message))
+        desk.desktopClicks.push_back(DesktopClick{input.pt.x, input.pt.y, input.message == WM_LBUTTONDOWN});
+}
+
+}  // namespace
+
+void QueueInput(UINT message) {
+    Desktop& desk = Desk();
+    const WPARAM keys = desk.buttonDown ? MK_LBUTTON : 0;
+    desk.queue.emplace_back(MSG{nullptr, message, keys, 0, static_cast<DWORD>(desk.now), desk.pointer}, true);
+}
+
+bool RouteInput(const MSG& input, MSG* routed) {
+    HWND target = LiveWindow(Desk().capture) ? Desk().capture : nullptr;
+    if (!target) {
+        target = WindowAt(input.pt);
+        if (!target) {
+            ToDesktop(input);
+            return false;
+        }
+        if (input.message == WM_LBUTTONDOWN) Activate(target, input.message);
+        CallWindow(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, input.message));
+        if (!LiveWindow(target)) return false;
+    }
+    *routed = input;
+    routed->hwnd = target;
+    routed->lParam = ClientPoint(target, input.pt);
+    return true;
+}
+
+void DropCapture(HWND hwnd) {
+    if (Desk().capture == hwnd) Desk().capture = nullptr;
+}
+
+}  // namespace port::detail
+
+using port::detail::CallWindow;
+using port::detail::Desk;
+using port::detail::Enter;
+using port::detail::LiveWindow;
+
+namespace port {
+
+void MovePointer(int x, int y) {
+    SetPointer(x, y);
+    detail::QueueInput(WM_MOUSEMOVE);
+}
+
+void PressButton() {
+    Desk().buttonDown = true;
+    detail::QueueInput(WM_LBUTTONDOWN);
+}
+
+void ReleaseButton() {
+    Desk().buttonDown = false;
+    detail::QueueInput(WM_LBUTTONUP);
+}
+
+const std::vector<DesktopClick>& DesktopClicks() { return Desk().desktopClicks; }
+
+HCURSOR CurrentCursor() { return Desk().cursor; }
+
+std::string CursorName(HCURSOR cursor) {
+    if (!cursor) return "none";
+    if (cursor == detail::ArrowCursor()) return "arrow";
+    if (cursor == detail::HandCursor()) return "hand";
+    return "other";
+}
+
+}  // namespace port
+
+// ---- capture and cursor -------------------------------------------------------
+
+// The window losing the capture is told, with the window taking it (or 0).
+HWND WINAPI SetCapture(HWND hwnd) {
+    Enter("SetCapture");
+    if (!LiveWindow(hwnd)) return nullptr;
+    HWND previous = LiveWindow(Desk().capture) ? Desk().capture : nullptr;
+    Desk().capture = hwnd;
+    if (previous && previous != hwnd) CallWindow(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return previous;
+}
+
+BOOL WINAPI ReleaseCapture() {
+    Enter("ReleaseCapture");
+    HWND previous = Desk().capture;
+    Desk().capture = nullptr;
+    if (previous) CallWindow(previous, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND WINAPI GetCapture() {
+    Enter("GetCapture");
+    return Desk().capture;
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR cursor) {
+    Enter("SetCursor");
+    HCURSOR previous = Desk().cursor;
+    Desk().cursor = cursor;
+    return previous;
+}
