@@ -46,15 +46,27 @@ LPARAM ClientPoint(HWND hwnd, POINT point) {
 }
 
 // The window that takes input at the point, asking each candidate's
-// WM_NCHITTEST from the top down; null for the desktop.
-HWND WindowAt(POINT point) {
+// WM_NCHITTEST from the top down. HTTRANSPARENT passes the input on only to
+// windows of the same thread, as on the real desktop: every simulated window
+// is of one thread, but the desktop below belongs to other programs, so
+// input passed on that way and taken by no window is lost.
+struct HitResult {
+    HWND window;        // null when no window takes it
+    bool lostOnTheWay;  // a window answered HTTRANSPARENT and none below took it
+};
+
+HitResult WindowAt(POINT point) {
+    bool passedOn = false;
     for (HWND hwnd : ZOrder()) {
         const Window* window = LiveWindow(hwnd);
         if (!window || !Covers(window->state, point) || LetsThrough(window->state, point)) continue;
-        if (CallWindow(hwnd, WM_NCHITTEST, 0, ScreenPoint(point)) == HTTRANSPARENT) continue;
-        if (LiveWindow(hwnd)) return hwnd;
+        if (CallWindow(hwnd, WM_NCHITTEST, 0, ScreenPoint(point)) == HTTRANSPARENT) {
+            passedOn = true;
+            continue;
+        }
+        if (LiveWindow(hwnd)) return {hwnd, false};
     }
-    return nullptr;
+    return {nullptr, passedOn};
 }
 
 void Activate(HWND hwnd, UINT message) {
@@ -83,9 +95,10 @@ void QueueInput(UINT message) {
 bool RouteInput(const MSG& input, MSG* routed) {
     HWND target = LiveWindow(Desk().capture) ? Desk().capture : nullptr;
     if (!target) {
-        target = WindowAt(input.pt);
+        const HitResult hit = WindowAt(input.pt);
+        target = hit.window;
         if (!target) {
-            ToDesktop(input);
+            if (!hit.lostOnTheWay) ToDesktop(input);
             return false;
         }
         if (input.message == WM_LBUTTONDOWN) Activate(target, input.message);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/pointer.h"
 #include "app/tray.h"
 #include "geometry/layout.h"
 #include "render/surface.h"
@@ -100,12 +101,15 @@ int StartAndRun(SpiderApp& app, HINSTANCE instance)
         return 1;
     }
     RebuildLayout(app);
-    app.hwnd = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kWindowClassName,
-                               kWindowTitle, WS_POPUP, 0, 0, app.surfaceWidth, app.surfaceHeight, nullptr, nullptr,
-                               instance, nullptr);
+    // Transparent to the mouse from the start: the tick lifts that only while
+    // the pointer is over the hub.
+    app.hwnd = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT,
+                               kWindowClassName, kWindowTitle, WS_POPUP, 0, 0, app.surfaceWidth, app.surfaceHeight,
+                               nullptr, nullptr, instance, nullptr);
     if (!app.hwnd) {
         return 1;
     }
+    app.mouseTransparent = true;
     SetWindowLongPtrW(app.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
     CreateSurface(app);
     AddTrayIcon(app);
@@ -147,6 +151,61 @@ SpiderApp* AttachedRecord(HWND hwnd)
     return reinterpret_cast<SpiderApp*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
+bool ShowHandOverHub(const SpiderApp& app)
+{
+    POINT pointer;
+    if (!GetCursorPos(&pointer) || !HitsHub(app, pointer.x, pointer.y)) {
+        return false;
+    }
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    return true;
+}
+
+// The pointer, display and drag rows; false for any other message.
+bool HandlePointerMessage(SpiderApp* app, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    result = 0;
+    switch (message) {
+    case WM_SETCURSOR:
+        result = (app && ShowHandOverHub(*app)) ? TRUE : DefWindowProcW(hwnd, message, wParam, lParam);
+        return true;
+    case WM_NCHITTEST:
+        result = (app && HitsHub(*app, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) ? HTCLIENT : HTTRANSPARENT;
+        return true;
+    case WM_DISPLAYCHANGE:
+        if (app) {
+            RebuildLayout(*app);
+            CreateSurface(*app);
+        }
+        return true;
+    case WM_DPICHANGED:
+        return true;  // the tick's own DPI check resizes the surface
+    case WM_LBUTTONDOWN:
+        if (app) {
+            StartDrag(*app);
+        }
+        return true;
+    case WM_MOUSEMOVE:
+        if (app && app->dragging) {
+            MoveDrag(*app);
+        }
+        return true;
+    case WM_LBUTTONUP:
+        if (app && app->dragging) {
+            ReleaseDrag(*app);
+        }
+        return true;
+    case WM_CAPTURECHANGED:
+        if (app && app->dragging) {
+            EndDrag(*app);
+        }
+        result = DefWindowProcW(hwnd, message, wParam, lParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 int RunApp(HINSTANCE instance, Effect startEffect)
@@ -167,6 +226,10 @@ int RunApp(HINSTANCE instance, Effect startEffect)
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     SpiderApp* app = AttachedRecord(hwnd);
+    LRESULT result = 0;
+    if (HandlePointerMessage(app, hwnd, message, wParam, lParam, result)) {
+        return result;
+    }
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);

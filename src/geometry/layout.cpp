@@ -4,6 +4,7 @@
 
 #include "geometry/placement.h"
 #include "render/surface.h"
+#include "scene/anchor_field.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void RebuildLayout(SpiderApp& app)
     app.neighbours.clear();
     app.neighbourOriginX = kNoNeighbourOrigin;
     app.neighbourOriginY = kNoNeighbourOrigin;
+    RebuildAnchorField(app);
 
     PlaceWindow(app, x, y, true);
 }

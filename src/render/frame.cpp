@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "render/hub_marker.h"
+#include "render/strands.h"
 #include "render/surface.h"
 
 namespace {
@@ -43,11 +45,22 @@ bool PushFadeLayer(SpiderApp& app)
     return true;
 }
 
+void DrawEffect(SpiderApp& app)
+{
+    switch (app.effect) {
+    default:
+        DrawStrands(app);
+        break;
+    }
+}
+
 // A cursor effect fades in and out as a whole through one layer, and not at
-// all once it is fully visible.
+// all once it is fully visible; the marker fades with it.
 void DrawFadedEffect(SpiderApp& app)
 {
     const bool layered = PushFadeLayer(app);
+    DrawEffect(app);
+    DrawHubMarker(app);
     if (layered) {
         app.renderTarget->PopLayer();
     }
@@ -72,7 +85,10 @@ void RenderFrame(SpiderApp& app)
         return;
     }
     BeginFrame(app);
-    if (app.effect != Silk && app.effectFade > kFadeInvisible) {
+    if (app.effect == Silk) {
+        DrawStrands(app);
+        DrawHubMarker(app);
+    } else if (app.effectFade > kFadeInvisible) {
         DrawFadedEffect(app);
     }
     EndFrame(app);

@@ -113,6 +113,9 @@ struct SpiderApp {
     bool randomSwitch = false;                // OnCommand
     bool switchLatched = true;                // OnTick, OnCommand
 
+    // Pointer input
+    bool mouseTransparent = false;            // RunApp, UpdateMouseTransparency: WS_EX_TRANSPARENT is set
+
     // Notification area
     NOTIFYICONDATAW trayIcon = {};            // RunApp
     bool trayAdded = false;                   // RunApp, OnCommand

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/pointer.h"
 #include "geometry/layout.h"
 #include "geometry/placement.h"
 #include "render/frame.h"
 #include "render/surface.h"
+#include "scene/anchor_field.h"
+#include "scene/wander.h"
 
 namespace {
 
@@ -59,7 +62,7 @@ bool ReadPointer(SpiderApp& app)
 
 // The window follows the raw pointer while the effect is drawn at a focus
 // point that trails it; in the silk effect both follow the hub.
-void MoveFocus(SpiderApp& app, bool pointerRead)
+void MoveFocus(SpiderApp& app, bool pointerRead, float dt)
 {
     if (app.effect != Silk) {
         if (pointerRead) {
@@ -71,6 +74,7 @@ void MoveFocus(SpiderApp& app, bool pointerRead)
         }
         return;
     }
+    SteerHub(app, dt);
     app.focusX = app.hubX;
     app.focusY = app.hubY;
     PlaceWindow(app, app.hubX, app.hubY, false);
@@ -177,6 +181,7 @@ void RecheckDpi(SpiderApp& app)
 
 void DrawAndPresent(SpiderApp& app)
 {
+    UpdateNeighbours(app);
     RenderFrame(app);
     if (app.memoryDC && app.dibBits) {
         Present(app);
@@ -189,7 +194,8 @@ void OnTick(SpiderApp& app)
 {
     const float dt = AdvanceClock(app);
     const bool pointerRead = ReadPointer(app);
-    MoveFocus(app, pointerRead);
+    MoveFocus(app, pointerRead, dt);
+    UpdateMouseTransparency(app);
     SamplePointerSpeed(app, dt);
     RampLock(app, dt);
     RampFadeAndSwitch(app, dt);

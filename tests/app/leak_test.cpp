@@ -17,9 +17,11 @@ const std::vector<port::MonitorSpec> kLayouts[] = {
 TEST_F(DesktopTest, RunApp_LongBusyRun_LeavesNoLiveObjects)
 {
     UINT commandCycle = 0;
+    int dragsSeen = 0;
     const int periods = 3000;
     const int code = RunVirtually(periods, [&](SpiderApp* app, int period) {
         HWND hwnd = app->hwnd;
+        dragsSeen += app->dragging ? 1 : 0;
         // The pointer rests and moves in turns, across monitors of other DPIs.
         if (period % 7 == 0) {
             port::SetPointer((period * 37) % 4000 - 1000, (period * 11) % 1500 - 200);
@@ -43,6 +45,19 @@ TEST_F(DesktopTest, RunApp_LongBusyRun_LeavesNoLiveObjects)
                                      CommandWebsite};
             PostMessageW(hwnd, WM_COMMAND, commands[commandCycle++ % 5], 0);
         }
+        // A drag of the hub whenever the silk is showing.
+        if (app->effect == Silk && !app->paused) {
+            const int step = period % 150;
+            if (step == 10) {
+                port::MovePointer(static_cast<int>(app->hubX), static_cast<int>(app->hubY));
+            } else if (step == 11) {
+                port::PressButton();
+            } else if (step == 12) {
+                port::MovePointer(static_cast<int>(app->hubX) + 150, static_cast<int>(app->hubY) - 80);
+            } else if (step == 14) {
+                port::ReleaseButton();
+            }
+        }
         if (period == periods - 5 && app->paused) {
             PostMessageW(hwnd, WM_COMMAND, CommandPause, 0);
         }
@@ -55,6 +70,7 @@ TEST_F(DesktopTest, RunApp_LongBusyRun_LeavesNoLiveObjects)
                                << live.timers << ", icons " << live.notifyIcons;
     EXPECT_TRUE(port::NotifyIcons().empty());
     EXPECT_GT(port::ShownMenus().size(), 40u);
+    EXPECT_GT(dragsSeen, 0);
 }
 
 }  // namespace

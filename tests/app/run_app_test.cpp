@@ -42,6 +42,7 @@ TEST_F(RunAppTest, RunApp_StartsInOrderAndEndsWithZero)
 
 TEST_F(RunAppTest, RunApp_Running_ShowsTopmostLayeredToolWindowWhereLayoutSays)
 {
+    port::SetPointer(100, 100);  // away from the hub
     RunVirtually(2, [](SpiderApp* app, int period) {
         ASSERT_NE(app, nullptr);
         if (period != 2) {
@@ -50,7 +51,8 @@ TEST_F(RunAppTest, RunApp_Running_ShowsTopmostLayeredToolWindowWhereLayoutSays)
         const port::WindowState* window = port::FindWindowByClass(kWindowClassName);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->title, L"zuvo");
-        EXPECT_EQ(window->exStyle, WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+        EXPECT_EQ(window->exStyle,
+                  WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT);
         EXPECT_EQ(window->style & ~WS_VISIBLE, WS_POPUP);
         EXPECT_TRUE(window->visible);
         EXPECT_TRUE(window->topmost);
@@ -215,13 +217,15 @@ TEST_F(WindowProcWithoutRecord, Rows_TouchNothingAndAnswerTheTable)
         {kTrayMessage, 0, WM_RBUTTONUP, 0},
         {WM_ERASEBKGND, 0, 0, 1},
         {WM_MOUSEACTIVATE, 0, 0, MA_NOACTIVATE},
+        {WM_DISPLAYCHANGE, 32, 0, 0},
+        {WM_LBUTTONDOWN, MK_LBUTTON, 0, 0},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(SendMessageW(hwnd, row.message, row.wParam, row.lParam), row.result) << row.message;
     }
     EXPECT_NE(port::FindWindowByClass(kWindowClassName), nullptr);
     EXPECT_TRUE(port::ShownMenus().empty());
-    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, 0), DefWindowProcW(hwnd, WM_NCHITTEST, 0, 0));
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
 }
 
 TEST_F(WindowProcWithoutRecord, Destroy_PostsQuit)

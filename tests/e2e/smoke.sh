@@ -129,21 +129,47 @@ check_overlay_placement() {
     else
         fail "overlay is visible, top-most, ${EXPECT_W}x$EXPECT_H at ($EXPECT_LEFT,$EXPECT_TOP)" "$info" "${problems[@]}"
     fi
-
-    local geometry expected="${EXPECT_W}x${EXPECT_H}+${EXPECT_LEFT}+${EXPECT_TOP}"
-    geometry=$(x_geometry zuvo)
-    if [[ $geometry == "$expected" ]]; then
-        pass "overlay's X window is at $expected"
-    else
-        fail "overlay's X window is at $expected" "found '${geometry:-no window titled zuvo}'"
-    fi
 }
 
-# The window is created at (0,0) and reaches its place with the first frame.
+# The window is created at (0,0) and reaches its place with the first frame;
+# later frames move it with the wandering hub.
 overlay_presented_at_start() {
     local info
     info=$(driver find 2>/dev/null) || return 1
     [[ $(field "$info" left) == "$EXPECT_LEFT" && $(field "$info" top) == "$EXPECT_TOP" ]]
+}
+
+# Windows' idea of the overlay's rectangle, as WxH+X+Y.
+overlay_rect() {
+    local info
+    info=$(driver find 2>/dev/null) || return 1
+    echo "$(field "$info" width)x$(field "$info" height)+$(field "$info" left)+$(field "$info" top)"
+}
+
+# The window moves with the hub, so both are read until they agree.
+x_window_matches() {
+    local before geometry after
+    before=$(overlay_rect) && geometry=$(x_geometry zuvo) && after=$(overlay_rect) || return 1
+    echo "Windows: $before then $after, X: $geometry"
+    [[ $before == "$after" && $geometry == "$before" ]]
+}
+
+# Lit pixels on the screenshot below Wine's tray window. Nothing else is on
+# the screen and transparent pixels show black, so these are the overlay's.
+lit_pixels() {
+    convert "$1" -crop "${SCREEN_W}x$((SCREEN_H - 50))+0+50" +repage -colorspace gray -threshold 10% \
+        -format '%[fx:round(mean * w * h)]' info: 2>/dev/null
+}
+
+check_overlay_draws() {
+    screenshot running
+    local lit
+    lit=$(lit_pixels "$ARTIFACTS/running.png")
+    if ((${lit:-0} >= 100)); then
+        pass "the overlay draws on the screen ($lit lit pixels)"
+    else
+        fail "the overlay draws on the screen" "${lit:-no} lit pixels in $ARTIFACTS/running.png"
+    fi
 }
 
 check_second_instance() {
@@ -172,11 +198,11 @@ check_menu() {
     if opened=$(session_open_menu "$WM_RBUTTONUP" 2>"$WORK/drv.log"); then
         pass "a right click on the icon (tray $WM_RBUTTONUP) opens the menu$( ((opened > 1)) && echo " (on click $opened)")"
         screenshot menu
+        check "the menu closes" driver close-menu
     else
         fail "a right click on the icon (tray $WM_RBUTTONUP) opens the menu" "$(cat "$WORK/drv.log")"
         screenshot menu-failed
     fi
-    check "the menu closes" driver close-menu
 }
 
 check_pause_and_resume() {
@@ -248,8 +274,9 @@ else
 fi
 
 check_overlay_placement
+check "the overlay's X window is where Windows places it" wait_until 20 x_window_matches
+check_overlay_draws
 check "the notification icon is added (Wine's tray window is shown)" wait_until 20 tray_shown
-screenshot running
 check_second_instance
 check_menu
 check_pause_and_resume

@@ -104,13 +104,17 @@ TEST_F(PointerTest, PressButton_OverOverlay_TakenOnlyOnAVisiblePixelThatAnswersC
         DWORD addedExStyle;
         LRESULT hitTest;  // the overlay's answer to WM_NCHITTEST
         std::vector<UINT> overlayGets;
+        bool reachesDesktop;
     };
+    // HTTRANSPARENT hands the press only to windows of the same thread; the
+    // desktop's programs are not, so there the press is lost.
     const Case cases[] = {
-        {"transparent to the mouse", {110, 110}, WS_EX_TRANSPARENT, HTCLIENT, {}},
-        {"fully transparent pixel", {130, 110}, 0, HTCLIENT, {}},
-        {"outside its rectangle", {140, 110}, 0, HTCLIENT, {}},
-        {"answers HTTRANSPARENT", {110, 110}, 0, HTTRANSPARENT, {WM_NCHITTEST}},
-        {"answers HTCLIENT", {110, 110}, 0, HTCLIENT, {WM_NCHITTEST, WM_MOUSEACTIVATE, WM_SETCURSOR, WM_LBUTTONDOWN}},
+        {"transparent to the mouse", {110, 110}, WS_EX_TRANSPARENT, HTCLIENT, {}, true},
+        {"fully transparent pixel", {130, 110}, 0, HTCLIENT, {}, true},
+        {"outside its rectangle", {140, 110}, 0, HTCLIENT, {}, true},
+        {"answers HTTRANSPARENT", {110, 110}, 0, HTTRANSPARENT, {WM_NCHITTEST}, false},
+        {"answers HTCLIENT", {110, 110}, 0, HTCLIENT, {WM_NCHITTEST, WM_MOUSEACTIVATE, WM_SETCURSOR, WM_LBUTTONDOWN},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,9 +125,8 @@ TEST_F(PointerTest, PressButton_OverOverlay_TakenOnlyOnAVisiblePixelThatAnswersC
 
         Press(c.at.x, c.at.y);
         EXPECT_EQ(MessagesTo(overlay), c.overlayGets);
-        const bool taken = !c.overlayGets.empty() && c.overlayGets.back() == WM_LBUTTONDOWN;
-        ASSERT_EQ(port::DesktopClicks().size(), clicksBefore + (taken ? 0 : 1));
-        if (!taken) {
+        ASSERT_EQ(port::DesktopClicks().size(), clicksBefore + (c.reachesDesktop ? 1 : 0));
+        if (c.reachesDesktop) {
             const port::DesktopClick& click = port::DesktopClicks().back();
             EXPECT_EQ(click.x, c.at.x);
             EXPECT_EQ(click.y, c.at.y);

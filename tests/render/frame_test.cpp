@@ -11,18 +11,19 @@ namespace {
 
 class FrameTest : public RecordTest {};
 
-TEST_F(FrameTest, RenderFrame_Silk_ClearsUnderScaleTransform)
+TEST_F(FrameTest, RenderFrame_Silk_ClearsUnderScaleTransformThenDrawsHubLast)
 {
     app.scale = 1.5f;
     TraceCapture trace;
     RenderFrame(app);
-    const std::vector<std::string> expected = {
-        "BeginDraw",
-        "SetTransform 1.5 0 0 1.5 0 0",
-        "Clear 0 0 0 0",
-        "EndDraw 0x00000000",
-    };
-    EXPECT_EQ(trace.Lines(), expected);
+    const std::vector<std::string> lines = trace.Lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "BeginDraw");
+    EXPECT_EQ(lines[1], "SetTransform 1.5 0 0 1.5 0 0");
+    EXPECT_EQ(lines[2], "Clear 0 0 0 0");
+    EXPECT_EQ(lines[3].rfind("FillEllipse", 0), 0u);  // the hub's halo and core
+    EXPECT_EQ(lines[4].rfind("FillEllipse", 0), 0u);
+    EXPECT_EQ(lines[5], "EndDraw 0x00000000");
 }
 
 struct FadeCase {
@@ -30,7 +31,7 @@ struct FadeCase {
     Effect effect;
     float fade;
     bool layerAlive;
-    std::vector<std::string> layerLines;  // what comes between Clear and EndDraw
+    std::vector<std::string> layerLines;  // the layer calls of the frame, in order
 };
 
 class RenderFrameFade : public FrameTest, public ::testing::WithParamInterface<FadeCase> {};
@@ -46,11 +47,14 @@ TEST_P(RenderFrameFade, LayerOnlyBetweenThresholds)
     }
     TraceCapture trace;
     RenderFrame(app);
-    const std::vector<std::string> lines = trace.Lines();
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[2], "Clear 0 0 0 0");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end() - 1), c.layerLines);
-    EXPECT_EQ(lines.back(), "EndDraw 0x00000000");
+    std::vector<std::string> layerLines;
+    for (const std::string& line : trace.Lines()) {
+        if (line.rfind("PushLayer", 0) == 0 || line == "PopLayer") {
+            layerLines.push_back(line);
+        }
+    }
+    EXPECT_EQ(layerLines, c.layerLines);
+    EXPECT_EQ(trace.Lines().back(), "EndDraw 0x00000000");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -102,6 +102,7 @@ TEST_F(TickTest, OnTick_PointerUnreadable_KeepsPositionAndWindowAndDecaysSpeed)
 
 TEST_F(TickTest, OnTick_Silk_FocusAndWindowFollowHub)
 {
+    app.dragging = true;  // holds the hub still
     app.hubX = 1500.0f;
     app.hubY = 200.0f;
     port::SetPointer(10, 10);

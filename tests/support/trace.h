@@ -1,6 +1,7 @@
 // Reading the drawing trace back in tests.
 #pragma once
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,19 +25,44 @@ public:
         }
         return lines;
     }
-    // Lines whose first word is `call`.
-    std::vector<std::string> Calls(const std::string& call) const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : Lines()) {
-            if (line.compare(0, call.size() + 1, call + " ") == 0 || line == call) {
-                found.push_back(line);
-            }
-        }
-        return found;
-    }
+    std::vector<std::string> Calls(const std::string& call) const;
     void Clear() { stream_.str(""); }
 
 private:
     std::ostringstream stream_;
 };
+
+// Lines whose first word is `call`.
+inline std::vector<std::string> CallsIn(const std::vector<std::string>& lines, const std::string& call)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.compare(0, call.size() + 1, call + " ") == 0 || line == call) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+inline std::vector<std::string> TraceCapture::Calls(const std::string& call) const
+{
+    return CallsIn(Lines(), call);
+}
+
+// The numbers of a trace line after its first word, in order; words that are
+// not numbers (brush kinds) are skipped.
+inline std::vector<float> Numbers(const std::string& line)
+{
+    std::vector<float> numbers;
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    while (in >> word) {
+        char* end = nullptr;
+        const float value = std::strtof(word.c_str(), &end);
+        if (end && *end == '\0' && end != word.c_str()) {
+            numbers.push_back(value);
+        }
+    }
+    return numbers;
+}

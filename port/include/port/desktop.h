@@ -53,8 +53,10 @@ POINT Pointer();
 //   each band). A window is passed over when it is WS_EX_LAYERED with
 //   WS_EX_TRANSPARENT, when it is layered and its last presented pixel there
 //   has alpha 0 (or nothing was presented), or when it answers WM_NCHITTEST
-//   with HTTRANSPARENT (every window is of one thread here, so the press
-//   goes on to the next window below). Any other answer takes the input as
+//   with HTTRANSPARENT. HTTRANSPARENT passes input on only to windows of the
+//   same thread (every simulated window is one): input passed on that way
+//   that no window below takes is lost, not given to the desktop, as on the
+//   real desktop, whose other programs are other threads. Any other answer takes the input as
 //   HTCLIENT. The window that takes a press gets WM_MOUSEACTIVATE (and
 //   becomes the foreground window unless it answers MA_NOACTIVATE or is
 //   WS_EX_NOACTIVATE), then WM_SETCURSOR (wParam the window, lParam HTCLIENT
