@@ -1,5 +1,6 @@
 // Trace lines of the drawing calls: fields separated by single spaces,
 // numbers as %.9g so a float prints exactly.
+#include <charconv>
 #include <cstdio>
 
 #include "d2d_objects.h"
@@ -31,8 +32,13 @@ TraceLine::~TraceLine()
 void TraceLine::Number(double value)
 {
     if (out_) {
+        // to_chars with a precision formats exactly as %.9g does, many times
+        // faster; strands trace thousands of numbers a frame.
         MakeRoom(kFieldRoom);
-        length_ += std::snprintf(buffer_ + length_, sizeof buffer_ - length_, " %.9g", value);
+        buffer_[length_++] = ' ';
+        const auto result =
+            std::to_chars(buffer_ + length_, buffer_ + sizeof buffer_, value, std::chars_format::general, 9);
+        length_ = static_cast<size_t>(result.ptr - buffer_);
     }
 }
 
