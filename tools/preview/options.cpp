@@ -299,7 +299,9 @@ virtual time and then chooses Exit.
                                     command ID, as a click on it would
                      display LAYOUT a new monitor layout, then WM_DISPLAYCHANGE
                      devicelost     the next EndDraw reports a lost render target
-                     down, up       the left button (not supported yet)
+                     down, up       the left button at the pointer, hit-tested
+                                    as the desktop would: a press the overlay
+                                    does not take goes to the desktop below
                    The run fails when zuvo exits before its last period.
   --png FILE       the last presented frame, straight alpha
   --frames DIR     every presented frame as DIR/frame-NNNNN.png
