@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "effects/effects.h"
 #include "render/hub_marker.h"
 #include "render/strands.h"
 #include "render/surface.h"
@@ -45,9 +46,37 @@ bool PushFadeLayer(SpiderApp& app)
     return true;
 }
 
+// Which function draws which effect; an unknown number shows the silk.
 void DrawEffect(SpiderApp& app)
 {
     switch (app.effect) {
+    case Cube:
+        DrawCube(app);
+        break;
+    case Nebula:
+        DrawNebula(app);
+        break;
+    case Gears:
+        DrawGears(app);
+        break;
+    case TacticalLock:
+        DrawTacticalLock(app);
+        break;
+    case Fireflies:
+        DrawFireflies(app);
+        break;
+    case HexShield:
+        DrawHexShield(app);
+        break;
+    case Gyroscope:
+        DrawGyroscope(app);
+        break;
+    case Bubbles:
+        DrawBubbles(app);
+        break;
+    case Planet:
+        DrawPlanet(app);
+        break;
     default:
         DrawStrands(app);
         break;
