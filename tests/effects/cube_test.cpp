@@ -148,7 +148,7 @@ TEST_F(CubeTest, DrawCube_FaceOn_FrontCyanBackAndSidesVioletByNearness)
 TEST_F(CubeTest, DrawCube_EdgeNearnessExactlyThreshold_Violet)
 {
     app.animTime = 22.9948997f;
-    const std::string& line = Draw()[kFirstEdge + 11];
+    const std::string line = Draw()[kFirstEdge + 11];
     const std::vector<float> n = Numbers(line);
     EXPECT_EQ(n[4], 0.9f + 1.5f * 0.55f) << line;
     EXPECT_EQ(n[5], kViolet.r) << line;
