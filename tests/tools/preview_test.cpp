@@ -19,6 +19,7 @@
 #include "png_writer.h"
 #include "run_preview.h"
 #include "script.h"
+#include "sheet_preview.h"
 
 namespace fs = std::filesystem;
 
@@ -193,7 +194,11 @@ TEST(PreviewCommandLine, BadInput_MessageNamesTheProblem)
     };
     const BadCommandLine rows[] = {
         {{}, "no command"},
-        {{"sheet", "--out", "all.png"}, "unknown command 'sheet'"},
+        {{"show", "--out", "all.png"}, "unknown command 'show'"},
+        {{"sheet"}, "sheet needs --out"},
+        {{"sheet", "--out"}, "--out needs a value"},
+        {{"sheet", "--png", "all.png"}, "unknown option '--png' for sheet"},
+        {{"sheet", "--out", "a.png", "--out", "b.png"}, "--out is given twice"},
         {{"run", "--bogus", "1"}, "unknown option '--bogus' for run"},
         {{"run", "--out", "x"}, "'--out'"},
         {{"run", "--ticks"}, "--ticks needs a value"},
@@ -273,6 +278,13 @@ TEST(PreviewCommandLine, Frame_OptionalFieldsDefaultAndValuesParse)
     EXPECT_EQ(sized.frame.height, 48);
     EXPECT_EQ(sized.frame.fade, 0.5f);
     EXPECT_EQ(sized.frame.drag, 1.0f);
+}
+
+TEST(PreviewCommandLine, Sheet_OutIsTheFile)
+{
+    const preview::CommandLine line = preview::ParseCommandLine({"sheet", "--out", "docs/sheet.png"});
+    EXPECT_EQ(line.kind, preview::CommandKind::Sheet);
+    EXPECT_EQ(line.sheet.out, "docs/sheet.png");
 }
 
 TEST(PreviewCommandLine, Effect_NumberOrEnumeratorInAnyCase)
@@ -620,6 +632,122 @@ TEST_F(PreviewRunTest, Frame_SurfaceOfTheGivenSizeAndHeaderedTrace)
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 48);
     EXPECT_EQ(port::Live().Total(), 0);  // the record's factory and surface are released
+}
+
+// ---- the sheet ------------------------------------------------------------------
+
+// One tile of the sheet: the frame's pixels and the label band under it.
+struct SheetTile {
+    std::vector<uint32_t> frame;
+    std::vector<uint32_t> label;
+};
+
+std::vector<uint32_t> Region(const PngImage& image, int left, int top, int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = top; y < top + height; ++y) {
+        const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width + left;
+        pixels.insert(pixels.end(), row, row + width);
+    }
+    return pixels;
+}
+
+SheetTile TileOf(const PngImage& sheet, int effect)
+{
+    const int left = (effect % preview::kSheetColumns) * 560;
+    const int top = (effect / preview::kSheetColumns) * (427 + preview::kLabelHeight);
+    return {Region(sheet, left, top, 560, 427), Region(sheet, left, top + 427, 560, preview::kLabelHeight)};
+}
+
+// Pixels unlike the background farther than `radius` from the frame's
+// centre, where the focus point is.
+int DrawnBeyond(const std::vector<uint32_t>& frame, float radius)
+{
+    int drawn = 0;
+    for (int y = 0; y < 427; ++y) {
+        for (int x = 0; x < 560; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - 280.0f;
+            const float dy = static_cast<float>(y) + 0.5f - 213.5f;
+            const uint32_t pixel = frame[static_cast<size_t>(y) * 560 + static_cast<size_t>(x)];
+            if (dx * dx + dy * dy > radius * radius && pixel != preview::kSheetBackground) {
+                ++drawn;
+            }
+        }
+    }
+    return drawn;
+}
+
+bool Differs(const std::vector<uint32_t>& pixels)
+{
+    return std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p != preview::kSheetBackground; });
+}
+
+// The sheet is drawn once, through the command line, for every test of it.
+class PreviewSheetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        port::Reset();
+        std::string pattern = (fs::path(::testing::TempDir()) / "zuvo-sheet-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        const std::string path = (fs::path(pattern) / "sheet.png").string();
+        std::ostringstream out;
+        std::ostringstream err;
+        status_ = preview::Main({"sheet", "--out", path}, out, err);
+        message_ = err.str();
+        liveAfter_ = port::Live().Total();
+        sheet_ = ReadPng(path);
+        std::error_code ignored;
+        fs::remove_all(pattern, ignored);
+        port::Reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(status_, 0) << message_;
+        ASSERT_EQ(sheet_.width, 5 * 560);
+        ASSERT_EQ(sheet_.height, 2 * (427 + preview::kLabelHeight));
+    }
+
+    static int status_;
+    static std::string message_;
+    static int liveAfter_;
+    static PngImage sheet_;
+};
+
+int PreviewSheetTest::status_ = -1;
+std::string PreviewSheetTest::message_;
+int PreviewSheetTest::liveAfter_ = -1;
+PngImage PreviewSheetTest::sheet_;
+
+TEST_F(PreviewSheetTest, AllTenEffects_LabelledTilesFiveToARowOnTheBackground)
+{
+    EXPECT_EQ(sheet_.pixels.front(), preview::kSheetBackground);
+    EXPECT_EQ(sheet_.pixels.back(), preview::kSheetBackground);
+    for (int e = 0; e < kEffectCount; ++e) {
+        EXPECT_TRUE(Differs(TileOf(sheet_, e).label))
+            << "no label under " << preview::EffectName(static_cast<Effect>(e));
+    }
+    EXPECT_EQ(liveAfter_, 0);  // every tile's factory and surface are released
+}
+
+// The silk reaches out to its anchors; each cursor effect draws more than the
+// hub marker at the resting pointer, and no two tiles are alike.
+TEST_F(PreviewSheetTest, EachTile_DrawsItsOwnEffectAroundTheFocus)
+{
+    constexpr float kBeyondMarker = 16.0f;
+    std::vector<std::vector<uint32_t>> frames;
+    for (int e = 0; e < kEffectCount; ++e) {
+        frames.push_back(TileOf(sheet_, e).frame);
+        EXPECT_GT(DrawnBeyond(frames.back(), kBeyondMarker), 0) << preview::EffectName(static_cast<Effect>(e));
+    }
+    EXPECT_GT(DrawnBeyond(frames[Silk], 150.0f), 0) << "the strands reach the anchors";
+    for (int a = 0; a < kEffectCount; ++a) {
+        for (int b = a + 1; b < kEffectCount; ++b) {
+            EXPECT_TRUE(frames[a] != frames[b]) << preview::EffectName(static_cast<Effect>(a)) << " and "
+                                                << preview::EffectName(static_cast<Effect>(b)) << " look the same";
+        }
+    }
 }
 
 // ---- pictures -------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "frame_preview.h"
 #include "options.h"
 #include "run_preview.h"
+#include "sheet_preview.h"
 
 namespace preview {
 namespace {
@@ -21,6 +22,9 @@ void Execute(const CommandLine& line, std::ostream& out)
         break;
     case CommandKind::Frame:
         FramePreview(line.frame);
+        break;
+    case CommandKind::Sheet:
+        SheetPreview(line.sheet);
         break;
     }
 }

@@ -89,6 +89,17 @@ std::vector<uint32_t> SurfacePixels(const SpiderApp& app)
 
 }  // namespace
 
+std::vector<uint32_t> DrawFrame(SpiderApp& app, std::ostream* trace)
+{
+    FrameResources resources{app};
+    CreateResources(app);
+    {
+        TraceHooks hooks(trace, app);
+        RenderFrame(app);
+    }
+    return SurfacePixels(app);
+}
+
 void FramePreview(const FrameOptions& options)
 {
     Outputs outputs;
@@ -104,17 +115,11 @@ void FramePreview(const FrameOptions& options)
 
     port::Reset();
     SpiderApp app;
-    FrameResources resources{app};
     SetFields(app, options);
-    CreateResources(app);
-    {
-        TraceHooks hooks(tracePath.empty() ? nullptr : &trace, app);
-        RenderFrame(app);
-    }
+    const std::vector<uint32_t> pixels = DrawFrame(app, tracePath.empty() ? nullptr : &trace);
 
     if (!pngPath.empty()) {
-        const std::vector<uint32_t> pixels = SurfacePixels(app);
-        WritePng(pngPath, app.surfaceWidth, app.surfaceHeight, pixels.data());
+        WritePng(pngPath, options.width, options.height, pixels.data());
     }
     if (!tracePath.empty()) {
         trace.close();

@@ -203,7 +203,25 @@ FrameOptions ParseFrame(const std::vector<std::string>& args)
     return frame;
 }
 
+SheetOptions ParseSheet(const std::vector<std::string>& args)
+{
+    SheetOptions sheet;
+    const std::vector<OptionRow> rows = {
+        {"--out", [&](auto&, auto& v) { sheet.out = v; }},
+    };
+    const std::set<std::string> given = ParseOptions(args, 1, rows, "sheet");
+    if (given.count("--out") == 0) {
+        throw InputError("sheet needs --out");
+    }
+    return sheet;
+}
+
 }  // namespace
+
+const char* EffectName(Effect effect)
+{
+    return kEffectNames[effect];
+}
 
 int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const std::string& what)
 {
@@ -251,7 +269,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
     CommandLine line;
     if (args.empty()) {
-        throw InputError("no command given (run or frame; --help shows the usage)");
+        throw InputError("no command given (run, frame or sheet; --help shows the usage)");
     }
     const std::string& command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {
@@ -262,8 +280,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     } else if (command == "frame") {
         line.kind = CommandKind::Frame;
         line.frame = ParseFrame(args);
+    } else if (command == "sheet") {
+        line.kind = CommandKind::Sheet;
+        line.sheet = ParseSheet(args);
     } else {
-        throw InputError("unknown command " + Quoted(command) + " (run or frame)");
+        throw InputError("unknown command " + Quoted(command) + " (run, frame or sheet)");
     }
     return line;
 }
@@ -274,6 +295,7 @@ const char* Usage()
                           [--script FILE] [--png FILE] [--frames DIR] [--trace FILE] [--state FILE]
        zuvo-preview frame --effect E --time T --focus X,Y --origin X,Y --scale S
                           [--lock L] [--fade F] [--drag D] [--size WxH] [--png FILE] [--trace FILE]
+       zuvo-preview sheet --out FILE
 
 run: starts zuvo on a simulated desktop, runs it for N periods of 50 ms of
 virtual time and then chooses Exit.
@@ -315,6 +337,11 @@ window's top-left corner at the origin, at drawing scale S.
   --drag D         drag tension, 0 to 1 (default 0)
   --size WxH       surface size in pixels (default 560x427)
   --png FILE, --trace FILE as for run
+
+sheet: one picture of all ten effects side by side, five to a row, each a
+560x427 frame at 2.4 s with the lock-on closed, labelled with its menu label,
+on a dark background as on a desktop.
+  --out FILE       the PNG to write
 
 Outputs appear whole or not at all. Exit status: 0 done, 1 the run or an
 output failed, 2 bad options or input.

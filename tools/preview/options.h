@@ -52,12 +52,17 @@ struct FrameOptions {
     std::string trace;
 };
 
-enum class CommandKind { Help, Run, Frame };
+struct SheetOptions {
+    std::string out;
+};
+
+enum class CommandKind { Help, Run, Frame, Sheet };
 
 struct CommandLine {
     CommandKind kind = CommandKind::Help;
     RunOptions run;
     FrameOptions frame;
+    SheetOptions sheet;
 };
 
 // The arguments after the program's name.
@@ -67,6 +72,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::vector<port::MonitorSpec> ParseMonitors(const std::string& text, const std::string& what);
 // 0 to 9, or the enumerator's name in any case.
 Effect ParseEffect(const std::string& text, const std::string& what);
+// The enumerator's name: "Silk", "Cube", ...
+const char* EffectName(Effect effect);
 // A whole number from min to max.
 int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const std::string& what);
 
