@@ -33,4 +33,7 @@ cmake --build --preset windows -j2
 section "End-to-end smoke under Wine"
 bash tests/e2e/smoke.sh build/windows
 
+section "End-to-end silk under Wine"
+bash tests/e2e/silk.sh build/windows
+
 section "All tests passed"
