@@ -57,13 +57,12 @@ mkdir -p "$ARTIFACTS"
 rm -f "$ARTIFACTS"/*.png
 
 source "$(dirname "$0")/wine-session.sh"
+source "$(dirname "$0")/report.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-silk.XXXXXX")
 TARGET_LOG="$WORK/target.log"
 ZUVO_PID=""
 TARGET_PID=""
-PASSED=0
-FAILED=0
 
 stop_process() {
     if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
@@ -83,46 +82,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# --- reporting ---------------------------------------------------------------
-
-pass() {
-    echo "ok - $1"
-    PASSED=$((PASSED + 1))
-}
-
-# fail DESCRIPTION [DETAIL...]: details are printed as comment lines.
-fail() {
-    echo "not ok - $1"
-    shift
-    local line
-    for line in "$@"; do
-        [[ -n $line ]] && sed 's/^/#   /' <<<"$line"
-    done
-    FAILED=$((FAILED + 1))
-}
-
-finish() {
-    echo "$PASSED passed, $FAILED failed"
-    ((FAILED == 0)) && exit 0
-    exit 1
-}
-
 # --- tools -------------------------------------------------------------------
-
-# check DESCRIPTION COMMAND...: passes when the command succeeds; its output
-# is shown only on failure.
-check() {
-    local description=$1 output
-    shift
-    if output=$("$@" 2>&1); then
-        pass "$description"
-    else
-        fail "$description" "$output"
-    fi
-}
-
-# Prints the value of KEY in a line of key=value fields.
-field() { tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"; }
 
 probe() { timeout 60 "$PYTHON" "$PROBE" "$@"; }
 pointer() { timeout 10 xdotool "$@"; }

@@ -34,11 +34,10 @@ mkdir -p "$ARTIFACTS"
 rm -f "$ARTIFACTS"/*.png
 
 source "$(dirname "$0")/wine-session.sh"
+source "$(dirname "$0")/report.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-e2e.XXXXXX")
 ZUVO_PID=""
-PASSED=0
-FAILED=0
 
 cleanup() {
     if [[ -n $ZUVO_PID ]] && kill -0 "$ZUVO_PID" 2>/dev/null; then
@@ -52,46 +51,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# --- reporting ---------------------------------------------------------------
-
-pass() {
-    echo "ok - $1"
-    PASSED=$((PASSED + 1))
-}
-
-# fail DESCRIPTION [DETAIL...]: details are printed as comment lines.
-fail() {
-    echo "not ok - $1"
-    shift
-    local line
-    for line in "$@"; do
-        [[ -n $line ]] && sed 's/^/#   /' <<<"$line"
-    done
-    FAILED=$((FAILED + 1))
-}
-
-finish() {
-    echo "$PASSED passed, $FAILED failed"
-    ((FAILED == 0)) && exit 0
-    exit 1
-}
-
-# check DESCRIPTION COMMAND...: passes when the command succeeds; its output
-# is shown only on failure.
-check() {
-    local description=$1 output
-    shift
-    if output=$("$@" 2>&1); then
-        pass "$description"
-    else
-        fail "$description" "$output"
-    fi
-}
-
 # --- tools -------------------------------------------------------------------
-
-# Prints the value of KEY in a line of key=value fields.
-field() { tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"; }
 
 tray_shown() { [[ $(x_map_state "$TRAY_TITLE") == IsViewable ]]; }
 tray_not_shown() { ! tray_shown; }

@@ -34,12 +34,7 @@ protected:
     std::vector<std::string> Draw(float t)
     {
         app.animTime = t;
-        TraceCapture trace;
-        app.renderTarget->BeginDraw();
-        DrawBubbles(app);
-        app.renderTarget->EndDraw(nullptr, nullptr);
-        std::vector<std::string> lines = trace.Lines();
-        return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+        return TraceOf(app, DrawBubbles);
     }
     // Where bubble 0 sits on the surface at time t and rise L.
     D2D1_POINT_2F BubbleZeroCentre(float t, float rise) const

@@ -9,9 +9,6 @@
 
 namespace {
 
-struct Rgb {
-    float r, g, b;
-};
 constexpr Rgb kCyan = {0.27f, 0.9f, 1.0f};
 constexpr Rgb kViolet = {0.6f, 0.42f, 1.0f};
 constexpr Rgb kPaleCyan = {0.82f, 1.0f, 1.0f};
@@ -40,25 +37,9 @@ protected:
     // The calls of one DrawCube, without BeginDraw and EndDraw.
     std::vector<std::string> Draw()
     {
-        TraceCapture trace;
-        app.renderTarget->BeginDraw();
-        DrawCube(app);
-        app.renderTarget->EndDraw(nullptr, nullptr);
-        const std::vector<std::string> lines = trace.Lines();
-        return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+        return TraceOf(app, DrawCube);
     }
 };
-
-// The trailing r g b a of a call drawn with the solid brush.
-void ExpectColour(const std::string& line, Rgb rgb, float alpha, float tolerance = 1e-6f)
-{
-    const std::vector<float> n = Numbers(line);
-    ASSERT_GE(n.size(), 4u) << line;
-    EXPECT_EQ(n[n.size() - 4], rgb.r) << line;
-    EXPECT_EQ(n[n.size() - 3], rgb.g) << line;
-    EXPECT_EQ(n[n.size() - 2], rgb.b) << line;
-    EXPECT_NEAR(n[n.size() - 1], alpha, tolerance) << line;
-}
 
 // One letter a call: L DrawLine, E DrawEllipse, F FillEllipse.
 std::string CallKinds(const std::vector<std::string>& lines)

@@ -10,9 +10,6 @@
 
 namespace {
 
-struct Rgb {
-    float r, g, b;
-};
 constexpr Rgb kCyan = {0.27f, 0.9f, 1.0f};
 constexpr Rgb kPaleCyan = {0.82f, 1.0f, 1.0f};
 constexpr Rgb kOrange = {1.0f, 0.7f, 0.26f};
@@ -51,25 +48,9 @@ protected:
     // The calls of one DrawGears, without BeginDraw and EndDraw.
     std::vector<std::string> Draw()
     {
-        TraceCapture trace;
-        app.renderTarget->BeginDraw();
-        DrawGears(app);
-        app.renderTarget->EndDraw(nullptr, nullptr);
-        const std::vector<std::string> lines = trace.Lines();
-        return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+        return TraceOf(app, DrawGears);
     }
 };
-
-// The trailing r g b a of a call drawn with the solid brush.
-void ExpectColour(const std::string& line, Rgb rgb, float alpha, float tolerance = 1e-6f)
-{
-    const std::vector<float> n = Numbers(line);
-    ASSERT_GE(n.size(), 4u) << line;
-    EXPECT_EQ(n[n.size() - 4], rgb.r) << line;
-    EXPECT_EQ(n[n.size() - 3], rgb.g) << line;
-    EXPECT_EQ(n[n.size() - 2], rgb.b) << line;
-    EXPECT_NEAR(n[n.size() - 1], alpha, tolerance) << line;
-}
 
 bool IsLine(const std::string& line)
 {

@@ -27,12 +27,7 @@ protected:
     std::vector<std::string> Draw(float t)
     {
         app.animTime = t;
-        TraceCapture trace;
-        app.renderTarget->BeginDraw();
-        DrawGyroscope(app);
-        app.renderTarget->EndDraw(nullptr, nullptr);
-        std::vector<std::string> lines = trace.Lines();
-        return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+        return TraceOf(app, DrawGyroscope);
     }
 };
 

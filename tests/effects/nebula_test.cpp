@@ -10,9 +10,6 @@
 
 namespace {
 
-struct Rgb {
-    float r, g, b;
-};
 constexpr Rgb kMagenta = {0.85f, 0.3f, 0.85f};
 constexpr Rgb kViolet = {0.42f, 0.34f, 1.0f};
 constexpr Rgb kBlue = {0.25f, 0.75f, 1.0f};
@@ -41,25 +38,9 @@ protected:
     // The calls of one DrawNebula, without BeginDraw and EndDraw.
     std::vector<std::string> Draw()
     {
-        TraceCapture trace;
-        app.renderTarget->BeginDraw();
-        DrawNebula(app);
-        app.renderTarget->EndDraw(nullptr, nullptr);
-        const std::vector<std::string> lines = trace.Lines();
-        return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+        return TraceOf(app, DrawNebula);
     }
 };
-
-// The trailing r g b a of a call drawn with the solid brush.
-void ExpectColour(const std::string& line, Rgb rgb, float alpha, float tolerance = 1e-6f)
-{
-    const std::vector<float> n = Numbers(line);
-    ASSERT_GE(n.size(), 4u) << line;
-    EXPECT_EQ(n[n.size() - 4], rgb.r) << line;
-    EXPECT_EQ(n[n.size() - 3], rgb.g) << line;
-    EXPECT_EQ(n[n.size() - 2], rgb.b) << line;
-    EXPECT_NEAR(n[n.size() - 1], alpha, tolerance) << line;
-}
 
 void ExpectStartsWith(const std::string& line, const std::string& head)
 {

@@ -27,12 +27,7 @@ protected:
     {
         app.lockProgress = lock;
         app.animTime = t;
-        TraceCapture trace;
-        app.renderTarget->BeginDraw();
-        DrawTacticalLock(app);
-        app.renderTarget->EndDraw(nullptr, nullptr);
-        const std::vector<std::string> lines = trace.Lines();
-        return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+        return TraceOf(app, DrawTacticalLock);
     }
     D2D1_POINT_2F Centre() const
     {

@@ -19,12 +19,7 @@ protected:
     }
     std::vector<std::string> Draw()
     {
-        TraceCapture trace;
-        app.renderTarget->BeginDraw();
-        DrawHubMarker(app);
-        app.renderTarget->EndDraw(nullptr, nullptr);
-        std::vector<std::string> lines = trace.Lines();
-        return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+        return TraceOf(app, DrawHubMarker);
     }
 };
 

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "port/desktop.h"
+#include "scene/spider_app.h"
 
 // Records the trace for as long as it lives.
 class TraceCapture {
@@ -65,4 +68,31 @@ inline std::vector<float> Numbers(const std::string& line)
         }
     }
     return numbers;
+}
+
+// The calls one drawing function makes in a pass of its own, without the
+// pass's BeginDraw and EndDraw lines.
+inline std::vector<std::string> TraceOf(SpiderApp& app, void (*draw)(SpiderApp&))
+{
+    TraceCapture trace;
+    app.renderTarget->BeginDraw();
+    draw(app);
+    app.renderTarget->EndDraw(nullptr, nullptr);
+    const std::vector<std::string> lines = trace.Lines();
+    return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+}
+
+struct Rgb {
+    float r, g, b;
+};
+
+// The trailing r g b a of a call drawn with the solid brush.
+inline void ExpectColour(const std::string& line, Rgb rgb, float alpha, float tolerance = 1e-6f)
+{
+    const std::vector<float> n = Numbers(line);
+    ASSERT_GE(n.size(), 4u) << line;
+    EXPECT_EQ(n[n.size() - 4], rgb.r) << line;
+    EXPECT_EQ(n[n.size() - 3], rgb.g) << line;
+    EXPECT_EQ(n[n.size() - 2], rgb.b) << line;
+    EXPECT_NEAR(n[n.size() - 1], alpha, tolerance) << line;
 }
