@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds and tests the
 # native build (plain and with sanitizers), cross-builds zuvo.exe and runs the
-# end-to-end smoke test under Wine on a virtual display.
+# end-to-end tests under Wine on a virtual display: the smoke test, the silk
+# effect and the nine cursor effects.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,5 +36,8 @@ bash tests/e2e/smoke.sh build/windows
 
 section "End-to-end silk under Wine"
 bash tests/e2e/silk.sh build/windows
+
+section "End-to-end cursor effects under Wine"
+bash tests/e2e/effects.sh build/windows
 
 section "All tests passed"

@@ -20,6 +20,17 @@ end-to-end tests, and presses on it through the X test extension.
         overlay's 50 ms tick sees it there), on a visible pixel REACH px (at
         most 14, default 0) from its centre, then presses the left button
         and prints pointer=X,Y hub=X,Y (the hub in the last capture before).
+    overlay_probe.py around X Y RADIUS [--save FILE.png]
+        what a cursor effect draws around the screen point (X, Y): near=N
+        visible pixels within RADIUS px of it and beyond=N further off,
+        colour=R,G,B the mean colour of the near ones (alpha-weighted, as
+        drawn before premultiplying) and centre=DX,DY their mean position
+        relative to the point.
+    overlay_probe.py fade X Y SECONDS
+        sweeps the pointer fast to and fro through (X, Y) until a capture
+        shows the overlay empty (a faded-out effect takes the marker with
+        it), then leaves the pointer at (X, Y) and prints seconds=S
+        captures=N; not found when SECONDS pass first.
 
 The window's X title is "zuvo". Each capture grabs the X server while it
 reads the window's position and pixels, so both belong to the same frame.
@@ -63,6 +74,10 @@ SPOT_ATTEMPTS = 20
 EXIT_DONE, EXIT_NOT_FOUND, EXIT_USAGE = 0, 1, 2
 
 SEEN_ALPHA = 40      # a pixel this opaque is plainly visible
+
+SWEEP_REACH = 150    # px either side of the point the fade sweep goes
+SWEEP_STEP = 30      # px per move: well above the 24 px/s of a resting pointer
+SWEEP_PAUSE = 0.01   # s between moves
 
 # Alpha to 0/1 tables for bytes.translate.
 OPAQUE = bytes(1 if a >= 230 else 0 for a in range(256))
@@ -604,12 +619,84 @@ def press_hub(display, args):
     raise NotFound("the pointer could not be kept on the hub for %.1f s" % hold)
 
 
-COMMANDS = {"look": look, "press": press_spot, "alpha": alpha, "press-hub": press_hub}
+# --- cursor effects ---------------------------------------------------------------
+
+def visible_points(shot):
+    """Screen points of the visible pixels, outside Wine's tray corner."""
+    for y in shot.rows():
+        seen = shot.alpha_row(y).translate(ANY)
+        x = seen.find(1)
+        while x >= 0:
+            if not shot.covered_by_tray(x, y):
+                yield x, y
+            x = seen.find(1, x + 1)
+
+
+def around(display, args):
+    save = None
+    if len(args) == 5 and args[3] == "--save":
+        save = args[4]
+        args = args[:3]
+    if len(args) != 3 or not all(a.isdigit() for a in args):
+        return usage("around takes a screen point X Y, a radius and optionally --save FILE.png")
+    point, radius = (int(args[0]), int(args[1])), int(args[2])
+    shot = display.capture()
+    if save:
+        shot.save_png(save)
+    near = beyond = 0
+    colour = [0, 0, 0, 0]  # premultiplied sums and the alpha sum
+    offset = [0, 0]
+    for x, y in visible_points(shot):
+        sx, sy = shot.screen(x, y)
+        if distance((sx, sy), point) > radius:
+            beyond += 1
+            continue
+        near += 1
+        for i, value in enumerate(shot.rgba(x, y)):
+            colour[i] += value
+        offset[0] += sx - point[0]
+        offset[1] += sy - point[1]
+    mean_colour = ",".join("%d" % round(255 * c / colour[3]) for c in colour[:3]) if near else "none"
+    centre = "%.1f,%.1f" % (offset[0] / near, offset[1] / near) if near else "none"
+    print("near=%d beyond=%d colour=%s centre=%s" % (near, beyond, mean_colour, centre))
+    return EXIT_DONE
+
+
+def fade(display, args):
+    try:
+        x, y, limit = int(args[0]), int(args[1]), float(args[2])
+    except (ValueError, IndexError):
+        limit = -1.0
+    if len(args) != 3 or not 0.0 < limit <= 60.0:
+        return usage("fade takes a screen point X Y and a time in seconds (at most 60)")
+    sweep = [x + dx for dx in range(-SWEEP_REACH, SWEEP_REACH + 1, SWEEP_STEP)]
+    sweep += sweep[-2:0:-1]
+    started = time.monotonic()
+    captures = 0
+    try:
+        for sx in itertools.cycle(sweep):
+            if time.monotonic() - started > limit:
+                break
+            display.move_pointer(sx, y)
+            time.sleep(SWEEP_PAUSE)
+            captures += 1
+            if next(visible_points(display.capture()), None) is None:
+                print("seconds=%.2f captures=%d" % (time.monotonic() - started, captures))
+                return EXIT_DONE
+    finally:
+        display.move_pointer(x, y)
+    raise NotFound("after %.0f s of fast pointer moves (%d captures) the overlay was still drawn on"
+                   % (limit, captures))
+
+
+COMMANDS = {"look": look, "press": press_spot, "alpha": alpha, "press-hub": press_hub, "around": around,
+            "fade": fade}
 
 
 def usage(problem):
     print("overlay_probe: %s; usage: overlay_probe.py look [--save FILE.png] | press strand|clear DISTANCE | "
-          "alpha X Y | press-hub SECONDS [REACH]" % problem, file=sys.stderr)
+          "alpha X Y | press-hub SECONDS [REACH] | around X Y RADIUS [--save FILE.png] | fade X Y SECONDS"
+          % problem, file=sys.stderr)
     return EXIT_USAGE
 
 
