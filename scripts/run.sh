@@ -58,24 +58,8 @@ shoot() {
     echo "saved $OUT/$1.png"
 }
 
-ZUVO_PID=""
-WORK=""
-
-end_headless() {
-    if [[ -n $ZUVO_PID ]] && kill -0 "$ZUVO_PID" 2>/dev/null; then
-        kill "$ZUVO_PID" 2>/dev/null
-        wait "$ZUVO_PID" 2>/dev/null || true
-    fi
-    session_end
-    [[ -n $WORK ]] && rm -rf "$WORK"
-    return 0
-}
-
 run_headless() {
-    WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-run.XXXXXX")
-    trap end_headless EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
+    session_workspace run
 
     session_start_xvfb 1920 1080 "$WORK/xvfb.log" || {
         echo "run.sh: cannot start Xvfb: $(tail -n 3 "$WORK/xvfb.log")" >&2

@@ -37,46 +37,13 @@ readonly EFFECTS=(
     "2009 Planet       14000  79,208,254 1440 780"
 )
 
-if (($# > 1)); then
-    echo "usage: $0 [BUILD_DIR]" >&2
-    exit 2
-fi
-BUILD_DIR=${1:-build/windows}
-ZUVO_EXE="$BUILD_DIR/zuvo.exe"
-DRIVER_EXE="$BUILD_DIR/tools/driver/zuvo-driver.exe"
-for file in "$ZUVO_EXE" "$DRIVER_EXE"; do
-    if [[ ! -f $file ]]; then
-        echo "$0: $file not found; build the windows preset first" >&2
-        exit 2
-    fi
-done
-PROBE="$(dirname "$0")/overlay_probe.py"
-# The system interpreter: a version manager's shim can take seconds a call.
-PYTHON=$(command -v /usr/bin/python3 || command -v python3) || {
-    echo "$0: python3 not found" >&2
-    exit 2
-}
-ARTIFACTS="$BUILD_DIR/e2e/effects"
-mkdir -p "$ARTIFACTS"
-rm -f "$ARTIFACTS"/*.png
-
 source "$(dirname "$0")/wine-session.sh"
 source "$(dirname "$0")/report.sh"
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-effects.XXXXXX")
-ZUVO_PID=""
-
-cleanup() {
-    if [[ -n $ZUVO_PID ]] && kill -0 "$ZUVO_PID" 2>/dev/null; then
-        kill "$ZUVO_PID" 2>/dev/null
-        wait "$ZUVO_PID" 2>/dev/null
-    fi
-    session_end
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+session_build_dir "$@"
+session_find_python
+PROBE="$(dirname "$0")/overlay_probe.py"
+session_artifacts e2e/effects
+session_workspace effects
 
 probe() { timeout 90 "$PYTHON" "$PROBE" "$@"; }
 

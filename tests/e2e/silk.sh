@@ -32,55 +32,22 @@ readonly GRAB_AT=12
 readonly WANDER_AWAY=40         # px: clear of the 26 px grab radius around the resting pointer
 readonly WANDER_TOP_SPEED=200   # px/s: the fastest wander cruises at 190 px/s of animation time
 
-if (($# > 1)); then
-    echo "usage: $0 [BUILD_DIR]" >&2
-    exit 2
-fi
-BUILD_DIR=${1:-build/windows}
-ZUVO_EXE="$BUILD_DIR/zuvo.exe"
-DRIVER_EXE="$BUILD_DIR/tools/driver/zuvo-driver.exe"
-TARGET_EXE="$BUILD_DIR/tools/target/zuvo-target.exe"
-for file in "$ZUVO_EXE" "$DRIVER_EXE" "$TARGET_EXE"; do
-    if [[ ! -f $file ]]; then
-        echo "$0: $file not found; build the windows preset first" >&2
-        exit 2
-    fi
-done
-PROBE="$(dirname "$0")/overlay_probe.py"
-# The system interpreter: a version manager's shim can take seconds a call.
-PYTHON=$(command -v /usr/bin/python3 || command -v python3) || {
-    echo "$0: python3 not found" >&2
-    exit 2
-}
-ARTIFACTS="$BUILD_DIR/e2e/silk"
-mkdir -p "$ARTIFACTS"
-rm -f "$ARTIFACTS"/*.png
-
 source "$(dirname "$0")/wine-session.sh"
 source "$(dirname "$0")/report.sh"
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-silk.XXXXXX")
+session_build_dir "$@"
+session_require "$TARGET_EXE"
+session_find_python
+PROBE="$(dirname "$0")/overlay_probe.py"
+session_artifacts e2e/silk
+session_workspace silk
 TARGET_LOG="$WORK/target.log"
-ZUVO_PID=""
-TARGET_PID=""
 
-stop_process() {
-    if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
-        kill "$1" 2>/dev/null
-        wait "$1" 2>/dev/null
-    fi
-}
-
-cleanup() {
+# A drag cut short must not leave the button held on the display.
+release_and_clean_up() {
     [[ -n ${DISPLAY:-} ]] && timeout 5 xdotool mouseup 1 >/dev/null 2>&1
-    stop_process "$ZUVO_PID"
-    stop_process "$TARGET_PID"
-    session_end
-    rm -rf "$WORK"
+    session_cleanup
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap release_and_clean_up EXIT
 
 # --- tools -------------------------------------------------------------------
 

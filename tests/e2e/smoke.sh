@@ -16,40 +16,11 @@ readonly WS_EX_TOPMOST=0x8 WS_EX_TOOLWINDOW=0x80 WS_EX_LAYERED=0x80000 WS_EX_NOA
 readonly WM_RBUTTONUP=517 CMD_PAUSE=1001 CMD_EXIT=1002
 readonly TRAY_TITLE="Wine System Tray"   # Wine's own tray window when no desktop provides one
 
-if (($# > 1)); then
-    echo "usage: $0 [BUILD_DIR]" >&2
-    exit 2
-fi
-BUILD_DIR=${1:-build/windows}
-ZUVO_EXE="$BUILD_DIR/zuvo.exe"
-DRIVER_EXE="$BUILD_DIR/tools/driver/zuvo-driver.exe"
-for file in "$ZUVO_EXE" "$DRIVER_EXE"; do
-    if [[ ! -f $file ]]; then
-        echo "$0: $file not found; build the windows preset first" >&2
-        exit 2
-    fi
-done
-ARTIFACTS="$BUILD_DIR/e2e"
-mkdir -p "$ARTIFACTS"
-rm -f "$ARTIFACTS"/*.png
-
 source "$(dirname "$0")/wine-session.sh"
 source "$(dirname "$0")/report.sh"
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-e2e.XXXXXX")
-ZUVO_PID=""
-
-cleanup() {
-    if [[ -n $ZUVO_PID ]] && kill -0 "$ZUVO_PID" 2>/dev/null; then
-        kill "$ZUVO_PID" 2>/dev/null
-        wait "$ZUVO_PID" 2>/dev/null
-    fi
-    session_end
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+session_build_dir "$@"
+session_artifacts e2e
+session_workspace e2e
 
 # --- tools -------------------------------------------------------------------
 

@@ -1,8 +1,82 @@
 # Helpers to run zuvo.exe under Wine on a private virtual X display: one Xvfb
-# server and one Wine prefix per session. Sourced by tests/e2e/smoke.sh and
-# scripts/run.sh. Every wait is bounded.
+# server and one Wine prefix per session. Sourced by the end-to-end scripts in
+# tests/e2e and by scripts/run.sh. Every wait is bounded.
 
 SESSION_XVFB_PID=""
+WORK=""       # the session's scratch folder, made by session_workspace
+ZUVO_PID=""   # zuvo.exe and zuvo-target.exe, set by whoever starts them;
+TARGET_PID="" # session_cleanup stops them if they still run
+
+# session_build_dir [BUILD_DIR]: the end-to-end scripts' one argument
+# (default build/windows). Sets BUILD_DIR, ZUVO_EXE, DRIVER_EXE and
+# TARGET_EXE, and exits with status 2 on a bad call or when zuvo.exe or the
+# driver is missing.
+session_build_dir() {
+    if (($# > 1)); then
+        echo "usage: $0 [BUILD_DIR]" >&2
+        exit 2
+    fi
+    BUILD_DIR=${1:-build/windows}
+    ZUVO_EXE="$BUILD_DIR/zuvo.exe"
+    DRIVER_EXE="$BUILD_DIR/tools/driver/zuvo-driver.exe"
+    TARGET_EXE="$BUILD_DIR/tools/target/zuvo-target.exe"
+    session_require "$ZUVO_EXE" "$DRIVER_EXE"
+}
+
+# session_artifacts FOLDER: sets ARTIFACTS to BUILD_DIR/FOLDER, where the
+# script saves its screenshots, and clears the last run's.
+session_artifacts() {
+    ARTIFACTS="$BUILD_DIR/$1"
+    mkdir -p "$ARTIFACTS"
+    rm -f "$ARTIFACTS"/*.png
+}
+
+# session_require FILE...: exits with status 2, naming the first file that
+# is missing.
+session_require() {
+    local file
+    for file in "$@"; do
+        if [[ ! -f $file ]]; then
+            echo "$0: $file not found; build the windows preset first" >&2
+            exit 2
+        fi
+    done
+}
+
+# session_find_python: sets PYTHON to the system interpreter (a version
+# manager's shim can take seconds a call), or exits with status 2.
+session_find_python() {
+    PYTHON=$(command -v /usr/bin/python3 || command -v python3) || {
+        echo "$0: python3 not found" >&2
+        exit 2
+    }
+}
+
+# session_workspace NAME: a fresh scratch folder in $WORK, and clean-up on
+# every way out of the script.
+session_workspace() {
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-$1.XXXXXX")
+    trap session_cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}
+
+stop_process() {
+    if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
+        kill "$1" 2>/dev/null
+        wait "$1" 2>/dev/null
+    fi
+    return 0
+}
+
+session_cleanup() {
+    stop_process "$ZUVO_PID"
+    stop_process "$TARGET_PID"
+    session_end
+    if [[ -n $WORK ]]; then
+        rm -rf "$WORK"
+    fi
+}
 
 # wait_until SECONDS COMMAND...: polls the command every 0.2 s.
 wait_until() {
