@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "effects/effects.h"
-#include "support/fixture.h"
-#include "support/trace.h"
+#include "support/effect_fixture.h"
 
 namespace {
 
@@ -19,22 +18,12 @@ constexpr float kHalfPopped = 6.0625f;  // L = 0.97
 constexpr int kBubbleCalls = 28;        // 3 fills, rim glow, 2 arcs, outline, highlight arc, dot
 
 // The focus at surface point (400, 300) at scale 1.
-class BubblesTest : public RecordTest {
+class BubblesTest : public EffectTest<DrawBubbles> {
 protected:
     void SetUp() override
     {
-        RecordTest::SetUp();
-        app.windowLeft = 100.0f;
-        app.windowTop = 100.0f;
-        app.focusX = 500.0f;
-        app.focusY = 400.0f;
-        app.scale = 1.0f;
-    }
-    // The calls of one pass drawing the effect alone.
-    std::vector<std::string> Draw(float t)
-    {
-        app.animTime = t;
-        return TraceOf(app, DrawBubbles);
+        EffectTest::SetUp();
+        Place({100.0f, 100.0f}, {500.0f, 400.0f});
     }
     // Where bubble 0 sits on the surface at time t and rise L.
     D2D1_POINT_2F BubbleZeroCentre(float t, float rise) const

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "support/fixture.h"
-#include "support/trace.h"
+#include "support/effect_fixture.h"
 
 namespace {
 
@@ -23,23 +22,7 @@ constexpr size_t kFirstTick = 70;
 
 // The window origin is at (100, 50), so at scale 1 the pointer (400, 250) is
 // surface point (300, 200) and the cube centre, 26 above it, is (300, 174).
-class CubeTest : public RecordTest {
-protected:
-    void SetUp() override
-    {
-        RecordTest::SetUp();
-        app.windowLeft = 100.0f;
-        app.windowTop = 50.0f;
-        app.focusX = 400.0f;
-        app.focusY = 250.0f;
-        app.scale = 1.0f;
-    }
-    // The calls of one DrawCube, without BeginDraw and EndDraw.
-    std::vector<std::string> Draw()
-    {
-        return TraceOf(app, DrawCube);
-    }
-};
+using CubeTest = EffectTest<DrawCube>;
 
 // One letter a call: L DrawLine, E DrawEllipse, F FillEllipse.
 std::string CallKinds(const std::vector<std::string>& lines)

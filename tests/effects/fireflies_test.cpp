@@ -3,30 +3,12 @@
 #include <cmath>
 
 #include "effects/effects.h"
-#include "support/fixture.h"
-#include "support/trace.h"
+#include "support/effect_fixture.h"
 
 namespace {
 
 // The pointer at screen (400, 250), the window at (100, 50).
-class FirefliesTest : public RecordTest {
-protected:
-    void SetUp() override
-    {
-        RecordTest::SetUp();
-        app.windowLeft = 100.0f;
-        app.windowTop = 50.0f;
-        app.focusX = 400.0f;
-        app.focusY = 250.0f;
-        app.scale = 1.0f;
-    }
-    // The calls of one frame of the effect alone, without BeginDraw and EndDraw.
-    std::vector<std::string> Draw(float t)
-    {
-        app.animTime = t;
-        return TraceOf(app, DrawFireflies);
-    }
-};
+using FirefliesTest = EffectTest<DrawFireflies>;
 
 // FillEllipse cx cy rx ry solid r g b a
 struct Dot {

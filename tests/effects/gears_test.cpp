@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "support/fixture.h"
-#include "support/trace.h"
+#include "support/effect_fixture.h"
 
 namespace {
 
@@ -34,23 +33,7 @@ constexpr Gear kLarge = {0, 16, 292.6751f, 194.7707f, 44.0f, 0.55f};
 constexpr Gear kSmall = {24, 10, 350.4605f, 236.0242f, 27.0f, 0.45f};
 constexpr size_t kLight = 42;
 
-class GearsTest : public RecordTest {
-protected:
-    void SetUp() override
-    {
-        RecordTest::SetUp();
-        app.windowLeft = 100.0f;
-        app.windowTop = 50.0f;
-        app.focusX = 400.0f;
-        app.focusY = 250.0f;
-        app.scale = 1.0f;
-    }
-    // The calls of one DrawGears, without BeginDraw and EndDraw.
-    std::vector<std::string> Draw()
-    {
-        return TraceOf(app, DrawGears);
-    }
-};
+using GearsTest = EffectTest<DrawGears>;
 
 bool IsLine(const std::string& line)
 {

@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "effects/effects.h"
-#include "support/fixture.h"
-#include "support/trace.h"
+#include "support/effect_fixture.h"
 
 namespace {
 
@@ -12,22 +11,12 @@ namespace {
 // Numbers of a DrawEllipse: cx cy rx ry width r g b a; of a FillEllipse: cx cy rx ry r g b a.
 
 // The focus at surface point (400, 300) at scale 1.
-class GyroscopeTest : public RecordTest {
+class GyroscopeTest : public EffectTest<DrawGyroscope> {
 protected:
     void SetUp() override
     {
-        RecordTest::SetUp();
-        app.windowLeft = 100.0f;
-        app.windowTop = 100.0f;
-        app.focusX = 500.0f;
-        app.focusY = 400.0f;
-        app.scale = 1.0f;
-    }
-    // The calls of one pass drawing the effect alone.
-    std::vector<std::string> Draw(float t)
-    {
-        app.animTime = t;
-        return TraceOf(app, DrawGyroscope);
+        EffectTest::SetUp();
+        Place({100.0f, 100.0f}, {500.0f, 400.0f});
     }
 };
 

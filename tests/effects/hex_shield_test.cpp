@@ -4,34 +4,12 @@
 #include <map>
 
 #include "effects/effects.h"
-#include "support/fixture.h"
-#include "support/trace.h"
+#include "support/effect_fixture.h"
 
 namespace {
 
 // The pointer at screen (400, 250), the window at (100, 50).
-class HexShieldTest : public RecordTest {
-protected:
-    void SetUp() override
-    {
-        RecordTest::SetUp();
-        app.windowLeft = 100.0f;
-        app.windowTop = 50.0f;
-        app.focusX = 400.0f;
-        app.focusY = 250.0f;
-        app.scale = 1.0f;
-    }
-    // The calls of one frame of the effect alone, without BeginDraw and EndDraw.
-    std::vector<std::string> Draw(float t)
-    {
-        app.animTime = t;
-        return TraceOf(app, DrawHexShield);
-    }
-    D2D1_POINT_2F Centre() const
-    {
-        return {(app.focusX - app.windowLeft) / app.scale, (app.focusY - app.windowTop) / app.scale};
-    }
-};
+using HexShieldTest = EffectTest<DrawHexShield>;
 
 // Draw order: the bounding circle, 55 cells of six lines, the turning
 // hexagon's six lines, six glows of six discs.

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "support/fixture.h"
-#include "support/trace.h"
+#include "support/effect_fixture.h"
 
 namespace {
 
@@ -24,23 +23,7 @@ constexpr size_t kCentralDot = 148;
 
 // The window origin is at (100, 50), so at scale 1 the pointer (400, 250) is
 // surface point (300, 200).
-class NebulaTest : public RecordTest {
-protected:
-    void SetUp() override
-    {
-        RecordTest::SetUp();
-        app.windowLeft = 100.0f;
-        app.windowTop = 50.0f;
-        app.focusX = 400.0f;
-        app.focusY = 250.0f;
-        app.scale = 1.0f;
-    }
-    // The calls of one DrawNebula, without BeginDraw and EndDraw.
-    std::vector<std::string> Draw()
-    {
-        return TraceOf(app, DrawNebula);
-    }
-};
+using NebulaTest = EffectTest<DrawNebula>;
 
 void ExpectStartsWith(const std::string& line, const std::string& head)
 {

@@ -3,35 +3,19 @@
 #include <cmath>
 
 #include "effects/effects.h"
-#include "support/fixture.h"
-#include "support/trace.h"
+#include "support/effect_fixture.h"
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
 
 // The pointer at screen (400, 250), the window at (100, 50).
-class TacticalLockTest : public RecordTest {
+class TacticalLockTest : public EffectTest<DrawTacticalLock> {
 protected:
-    void SetUp() override
-    {
-        RecordTest::SetUp();
-        app.windowLeft = 100.0f;
-        app.windowTop = 50.0f;
-        app.focusX = 400.0f;
-        app.focusY = 250.0f;
-        app.scale = 1.0f;
-    }
-    // The calls of one frame of the effect alone, without BeginDraw and EndDraw.
     std::vector<std::string> Draw(float lock, float t)
     {
         app.lockProgress = lock;
-        app.animTime = t;
-        return TraceOf(app, DrawTacticalLock);
-    }
-    D2D1_POINT_2F Centre() const
-    {
-        return {(app.focusX - app.windowLeft) / app.scale, (app.focusY - app.windowTop) / app.scale};
+        return EffectTest::Draw(t);
     }
 };
 
