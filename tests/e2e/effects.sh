@@ -103,14 +103,7 @@ check_effect() {
 # --- run ---------------------------------------------------------------------
 
 echo "# zuvo cursor effects end-to-end: $ZUVO_EXE"
-if ! session_start_xvfb "$SCREEN_W" "$SCREEN_H" "$WORK/xvfb.log"; then
-    fail "virtual display is up" "$(tail -n 5 "$WORK/xvfb.log" 2>/dev/null)"
-    finish
-fi
-if ! session_prepare_prefix "$WORK/prefix" "$WORK/wineboot.log" persistent; then
-    fail "fresh Wine prefix is ready" "$(tail -n 20 "$WORK/wineboot.log")"
-    finish
-fi
+session_open "$SCREEN_W" "$SCREEN_H"
 wine "$ZUVO_EXE" >"$WORK/zuvo.log" 2>&1 &
 ZUVO_PID=$!
 if ! wait_until 60 overlay_shown || process_ended; then

@@ -378,18 +378,7 @@ check_display_changes() {
 # --- run ---------------------------------------------------------------------
 
 echo "# zuvo silk end-to-end: $ZUVO_EXE"
-if session_start_xvfb "$SCREEN_W" "$SCREEN_H" "$WORK/xvfb.log"; then
-    pass "virtual display $DISPLAY (${SCREEN_W}x$SCREEN_H) is up"
-else
-    fail "virtual display is up" "$(tail -n 5 "$WORK/xvfb.log" 2>/dev/null)"
-    finish
-fi
-if session_prepare_prefix "$WORK/prefix" "$WORK/wineboot.log" persistent; then
-    pass "fresh Wine prefix is ready"
-else
-    fail "fresh Wine prefix is ready" "$(tail -n 20 "$WORK/wineboot.log")"
-    finish
-fi
+session_open "$SCREEN_W" "$SCREEN_H"
 
 # There is no window manager: the window mapped last is on top, so the
 # target comes first. It covers the screen but for a 1 px border: Wine

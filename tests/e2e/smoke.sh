@@ -176,18 +176,7 @@ check_exit() {
 # --- run ---------------------------------------------------------------------
 
 echo "# zuvo end-to-end smoke: $ZUVO_EXE"
-if session_start_xvfb "$SCREEN_W" "$SCREEN_H" "$WORK/xvfb.log"; then
-    pass "virtual display $DISPLAY (${SCREEN_W}x$SCREEN_H) is up"
-else
-    fail "virtual display is up" "$(tail -n 5 "$WORK/xvfb.log" 2>/dev/null)"
-    finish
-fi
-if session_prepare_prefix "$WORK/prefix" "$WORK/wineboot.log" persistent; then
-    pass "fresh Wine prefix is ready"
-else
-    fail "fresh Wine prefix is ready" "$(tail -n 20 "$WORK/wineboot.log")"
-    finish
-fi
+session_open "$SCREEN_W" "$SCREEN_H"
 
 wine "$ZUVO_EXE" >"$WORK/zuvo.log" 2>&1 &
 ZUVO_PID=$!

@@ -110,6 +110,24 @@ session_start_xvfb() {
     return 1
 }
 
+# session_open WIDTH HEIGHT: for the end-to-end scripts (with report.sh): a
+# virtual display of that size and a fresh persistent Wine prefix in $WORK,
+# each reported; the script finishes when either fails.
+session_open() {
+    if session_start_xvfb "$1" "$2" "$WORK/xvfb.log"; then
+        pass "virtual display $DISPLAY (${1}x$2) is up"
+    else
+        fail "virtual display is up" "$(tail -n 5 "$WORK/xvfb.log" 2>/dev/null)"
+        finish
+    fi
+    if session_prepare_prefix "$WORK/prefix" "$WORK/wineboot.log" persistent; then
+        pass "fresh Wine prefix is ready"
+    else
+        fail "fresh Wine prefix is ready" "$(tail -n 20 "$WORK/wineboot.log")"
+        finish
+    fi
+}
+
 # session_prepare_prefix PREFIX LOG [persistent]: exports the Wine
 # environment and, when the prefix is new, creates it (about 15 s). With
 # "persistent", starts a wineserver that stays until session_end, so every
