@@ -150,9 +150,12 @@ float Fract(float v)
     return v - std::floor(v);
 }
 
+// The sine is rounded once from double to single precision: a platform's
+// single-precision sine may be a unit off in the last place, and the large
+// factor k turns that unit into another seed.
 float SinHash(float x, float k)
 {
-    const float s = std::sin(x);
+    const float s = static_cast<float>(std::sin(static_cast<double>(x)));
     return Fract(s * k);
 }
 

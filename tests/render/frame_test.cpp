@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "render/frame.h"
 #include "render/surface.h"
@@ -153,6 +155,36 @@ TEST(SinHash, NegativeSine_StaysInUnitInterval)
         EXPECT_LT(h, 1.0f);
     }
 }
+
+// Arguments whose single-precision sine glibc gets a unit wrong in the last
+// place (firefly seeds); the Windows build sees the correctly rounded sine.
+struct HashCase {
+    const char* seed;
+    float x;
+    float k;
+    float expected;
+};
+
+void PrintTo(const HashCase& c, std::ostream* out)
+{
+    *out << c.seed;
+}
+
+class SinHashRounding : public ::testing::TestWithParam<HashCase> {};
+
+TEST_P(SinHashRounding, SinHash_SineOffByOneUnitInSinf_UsesTheRoundedSine)
+{
+    const HashCase c = GetParam();
+    EXPECT_EQ(SinHash(c.x, c.k), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FireflySeeds, SinHashRounding,
+                         ::testing::Values(HashCase{"Firefly2Twinkle", 53.663f * 2.0f, 19473.53f, 0.89453125f},
+                                           HashCase{"Firefly7Path", 91.137f * 7.0f, 63174.28f, 0.2294921875f},
+                                           HashCase{"Firefly10Twinkle", 53.663f * 10.0f, 19473.53f, 0.029296875f},
+                                           HashCase{"Firefly12Clock", 37.719f * 12.0f, 24634.635f, 0.10546875f},
+                                           HashCase{"Firefly15Twinkle", 53.663f * 15.0f, 19473.53f, 0.8408203125f}),
+                         [](const ::testing::TestParamInfo<HashCase>& info) { return std::string(info.param.seed); });
 
 TEST_F(FrameTest, SurfacePoint_OriginAndOffsetByScale)
 {
