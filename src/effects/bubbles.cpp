@@ -18,16 +18,6 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr int kBubbleCount = 14;
 
-// Per-bubble hash seeds (angle step, multiplier): the same bubbles every time.
-struct Seed {
-    float step;
-    float k;
-};
-constexpr Seed kSpeedSeed = {12.9898f, 43758.547f};
-constexpr Seed kCycleSeed = {78.233f, 12345.679f};
-constexpr Seed kRadiusSeed = {37.719f, 24634.635f};
-constexpr Seed kLaneSeed = {91.137f, 63174.28f};
-
 // Rise, in cycles a second and screen pixels.
 constexpr float kSlowestRise = 0.16f;
 constexpr float kRiseSpread = 0.14f;
@@ -75,19 +65,16 @@ D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha)
     return {colour.r, colour.g, colour.b, alpha};
 }
 
-float Hash(const Seed& seed, int i)
-{
-    return SinHash(seed.step * static_cast<float>(i), seed.k);
-}
-
 // Where bubble i is in its rise and on the surface at time t; false while it
 // is too faint to draw.
 bool PlaceBubble(const SpiderApp& app, int i, float t, Bubble* bubble)
 {
-    const float h1 = Hash(kSpeedSeed, i);
-    const float h2 = Hash(kCycleSeed, i);
-    const float h3 = Hash(kRadiusSeed, i);
-    const float h4 = Hash(kLaneSeed, i);
+    // Per-bubble seeds, the same bubbles every time: rise speed, start of
+    // the cycle, size, lane.
+    const float h1 = ItemHash(1, i);
+    const float h2 = ItemHash(2, i);
+    const float h3 = ItemHash(3, i);
+    const float h4 = ItemHash(4, i);
     const float life = std::fmod((kSlowestRise + kRiseSpread * h1) * t + h2, 1.0f);
     const float envelope = std::sin(kPi * life);
     if (envelope <= kHiddenBelow) {

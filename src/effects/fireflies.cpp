@@ -69,10 +69,7 @@ struct Seeds {
 
 Seeds SeedsOf(int i)
 {
-    const float index = static_cast<float>(i);
-    return {SinHash(12.9898f * index, 43758.547f), SinHash(78.233f * index, 12345.679f),
-            SinHash(37.719f * index, 24634.635f), SinHash(91.137f * index, 63174.28f),
-            SinHash(53.663f * index, 19473.53f)};
+    return {ItemHash(1, i), ItemHash(2, i), ItemHash(3, i), ItemHash(4, i), ItemHash(5, i)};
 }
 
 struct Firefly {

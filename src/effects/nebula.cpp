@@ -87,8 +87,8 @@ void DrawCloud(SpiderApp& app, int i, float t)
 void DrawStar(SpiderApp& app, int i, float t)
 {
     const float fi = static_cast<float>(i);
-    const float h1 = SinHash(12.9898f * fi, 43758.547f);
-    const float h2 = SinHash(78.233f * fi, 12345.679f);
+    const float h1 = ItemHash(1, i);
+    const float h2 = ItemHash(2, i);
     const float d = 26.0f + 128.0f * h2;
     const float theta = kTwoPi * h1;
     const D2D1_POINT_2F at = SurfacePoint(app, app.focusX + d * std::cos(theta), app.focusY + d * std::sin(theta));

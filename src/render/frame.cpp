@@ -17,6 +17,14 @@ constexpr float kGlowHaloAlpha = 0.14f;
 constexpr float kGlowCoreAlpha = 0.55f;
 constexpr int kGlowDiscs = 6;
 
+struct HashPair {
+    float step;
+    float factor;
+};
+constexpr HashPair kHashPairs[] = {
+    {12.9898f, 43758.547f}, {78.233f, 12345.679f}, {37.719f, 24634.635f}, {91.137f, 63174.28f}, {53.663f, 19473.53f},
+};
+
 void BeginFrame(SpiderApp& app)
 {
     ID2D1DCRenderTarget* target = app.renderTarget;
@@ -157,6 +165,12 @@ float SinHash(float x, float k)
 {
     const float s = static_cast<float>(std::sin(static_cast<double>(x)));
     return Fract(s * k);
+}
+
+float ItemHash(int n, int i)
+{
+    const HashPair& pair = kHashPairs[n - 1];
+    return SinHash(pair.step * static_cast<float>(i), pair.factor);
 }
 
 D2D1_POINT_2F SurfacePoint(const SpiderApp& app, float screenX, float screenY)

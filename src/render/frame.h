@@ -18,5 +18,8 @@ void DrawGlow(SpiderApp& app, D2D1_POINT_2F centre, float radius, D2D1_COLOR_F c
 float Fract(float v);
 // Per-item pseudo-random value in [0, 1), wholly in single precision.
 float SinHash(float x, float k);
+// Hash n (1 to 5) of item i: SinHash(step · i, factor) with the n-th of the
+// (step, factor) pairs the effects share.
+float ItemHash(int n, int i);
 // The surface point of a screen point.
 D2D1_POINT_2F SurfacePoint(const SpiderApp& app, float screenX, float screenY);

@@ -287,14 +287,7 @@ protected:
     void SetUp() override
     {
         RecordTest::SetUp();
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = port::Instance();
-        windowClass.lpszClassName = kWindowClassName;
-        ASSERT_NE(RegisterClassExW(&windowClass), 0);
-        app.hwnd = CreateWindowExW(WS_EX_LAYERED, kWindowClassName, L"zuvo", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                   port::Instance(), nullptr);
+        app.hwnd = CreateOverlayClassWindow();
         ASSERT_NE(app.hwnd, nullptr);
     }
     void Attach() { SetWindowLongPtrW(app.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app)); }

@@ -190,14 +190,7 @@ protected:
     void SetUp() override
     {
         RunAppTest::SetUp();
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = port::Instance();
-        windowClass.lpszClassName = kWindowClassName;
-        ASSERT_NE(RegisterClassExW(&windowClass), 0);
-        hwnd = CreateWindowExW(WS_EX_LAYERED, kWindowClassName, L"zuvo", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                               port::Instance(), nullptr);
+        hwnd = CreateOverlayClassWindow();
         ASSERT_NE(hwnd, nullptr);
     }
     HWND hwnd = nullptr;

@@ -52,6 +52,20 @@ HWND CreateTestWindow()
                            port::Instance(), nullptr);
 }
 
+HWND CreateOverlayClassWindow()
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = port::Instance();
+    windowClass.lpszClassName = kWindowClassName;
+    if (RegisterClassExW(&windowClass) == 0) {
+        return nullptr;
+    }
+    return CreateWindowExW(WS_EX_LAYERED, kWindowClassName, L"zuvo", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           port::Instance(), nullptr);
+}
+
 SpiderApp* OverlayRecord()
 {
     const port::WindowState* window = port::FindWindowByClass(kWindowClassName);

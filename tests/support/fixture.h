@@ -55,5 +55,9 @@ int RunVirtually(int periods, const std::function<void(SpiderApp*, int)>& before
 constexpr const wchar_t* kTestWindowClass = L"ZuvoTestWindow";
 HWND CreateTestWindow();
 
+// A small window of the overlay's class and procedure with no record
+// attached, for feeding WindowProc messages directly; null on failure.
+HWND CreateOverlayClassWindow();
+
 // The record attached to the overlay window, or null.
 SpiderApp* OverlayRecord();

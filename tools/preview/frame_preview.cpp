@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "outputs.h"
 #include "png_writer.h"
@@ -103,30 +102,18 @@ std::vector<uint32_t> DrawFrame(SpiderApp& app, std::ostream* trace)
 void FramePreview(const FrameOptions& options)
 {
     Outputs outputs;
-    const std::string tracePath = options.trace.empty() ? "" : outputs.Reserve(options.trace);
+    TraceFile trace(outputs, options.trace);
     const std::string pngPath = options.png.empty() ? "" : outputs.Reserve(options.png);
-    std::ofstream trace;
-    if (!tracePath.empty()) {
-        trace.open(tracePath, std::ios::binary);
-        if (!trace) {
-            throw RunError("cannot write " + options.trace);
-        }
-    }
 
     port::Reset();
     SpiderApp app;
     SetFields(app, options);
-    const std::vector<uint32_t> pixels = DrawFrame(app, tracePath.empty() ? nullptr : &trace);
+    const std::vector<uint32_t> pixels = DrawFrame(app, trace.Stream());
 
     if (!pngPath.empty()) {
         WritePng(pngPath, options.width, options.height, pixels.data());
     }
-    if (!tracePath.empty()) {
-        trace.close();
-        if (!trace) {
-            throw RunError("cannot write " + options.trace);
-        }
-    }
+    trace.Close();
     outputs.Commit();
 }
 

@@ -50,6 +50,30 @@ void Outputs::MakeDirectory(const std::string& directory)
     }
 }
 
+TraceFile::TraceFile(Outputs& outputs, const std::string& target) : target_(target)
+{
+    if (target.empty()) {
+        return;
+    }
+    file_.open(outputs.Reserve(target), std::ios::binary);
+    if (!file_) {
+        throw RunError("cannot write " + target);
+    }
+    open_ = true;
+}
+
+void TraceFile::Close()
+{
+    if (!open_) {
+        return;
+    }
+    file_.close();
+    open_ = false;
+    if (!file_) {
+        throw RunError("cannot write " + target_);
+    }
+}
+
 void Outputs::Commit()
 {
     // A failed rename leaves the rest to Discard; a renamed temporary is gone

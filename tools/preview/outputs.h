@@ -3,6 +3,7 @@
 // succeeded. Whatever was not committed is removed when the set goes away.
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,23 @@ private:
 
     std::vector<Pending> pending_;
     std::vector<std::string> madeDirectories_;  // parents first
+};
+
+// A command's trace file, or none when no path is given: opened at once
+// under its temporary name, and checked again when closed.
+class TraceFile {
+public:
+    // Throws RunError.
+    TraceFile(Outputs& outputs, const std::string& target);
+    // Null when there is no trace.
+    std::ostream* Stream() { return open_ ? &file_ : nullptr; }
+    // Throws RunError when any of the writing failed.
+    void Close();
+
+private:
+    std::string target_;
+    std::ofstream file_;
+    bool open_ = false;
 };
 
 }  // namespace preview

@@ -275,25 +275,18 @@ void RunPreview(const RunOptions& options)
     CheckScriptForRun(script, options.ticks);
 
     Outputs outputs;
-    const std::string tracePath = options.trace.empty() ? "" : outputs.Reserve(options.trace);
+    TraceFile trace(outputs, options.trace);
     const std::string statePath = options.state.empty() ? "" : outputs.Reserve(options.state);
     const std::string pngPath = options.png.empty() ? "" : outputs.Reserve(options.png);
     if (!options.frames.empty()) {
         outputs.MakeDirectory(options.frames);
     }
-    std::ofstream trace;
-    if (!tracePath.empty()) {
-        trace.open(tracePath, std::ios::binary);
-        if (!trace) {
-            throw RunError("cannot write " + options.trace);
-        }
-    }
 
     SetUpDesktop(options);
-    RunDriver driver(options, script, outputs, tracePath.empty() ? nullptr : &trace);
+    RunDriver driver(options, script, outputs, trace.Stream());
     int status = 0;
     {
-        InstalledHooks hooks(driver, tracePath.empty() ? nullptr : &trace);
+        InstalledHooks hooks(driver, trace.Stream());
         status = RunApp(port::Instance(), options.effect);
     }
     if (status != 0) {
@@ -307,12 +300,7 @@ void RunPreview(const RunOptions& options)
     if (!pngPath.empty()) {
         WritePicture(pngPath, driver.LastPresented());
     }
-    if (!tracePath.empty()) {
-        trace.close();
-        if (!trace) {
-            throw RunError("cannot write " + options.trace);
-        }
-    }
+    trace.Close();
     outputs.Commit();
 }
 
