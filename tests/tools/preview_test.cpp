@@ -502,13 +502,14 @@ TEST_F(PreviewRunTest, PauseCommand_PausedPeriodsDeliverNoTicks)
 {
     struct Row {
         const char* script;
-        std::vector<int> frameTicks;
+        std::vector<int> frameTicks;  // resuming draws a frame of its own before the tick
+        int ticks;
         const char* paused;
     };
     const Row rows[] = {
-        {"3 command 1001\n", {1, 2}, "true"},
-        {"3 command 1001\n6 command 1001\n", {1, 2, 6, 7, 8}, "false"},
-        {"0 command 1001\n", {}, "true"},
+        {"3 command 1001\n", {1, 2}, 2, "true"},
+        {"3 command 1001\n6 command 1001\n", {1, 2, 6, 6, 7, 8}, 5, "false"},
+        {"0 command 1001\n", {}, 0, "true"},
     };
     for (const Row& row : rows) {
         preview::RunOptions options;
@@ -521,7 +522,7 @@ TEST_F(PreviewRunTest, PauseCommand_PausedPeriodsDeliverNoTicks)
         EXPECT_EQ(FrameTicks(Lines(options.trace)), row.frameTicks) << row.script;
         const std::string json = Contents(options.state);
         EXPECT_EQ(StateValue(json, "paused"), row.paused) << row.script;
-        EXPECT_EQ(StateValue(json, "animTime"), AnimTimeAfter(static_cast<int>(row.frameTicks.size())))
+        EXPECT_EQ(StateValue(json, "animTime"), AnimTimeAfter(row.ticks))
             << row.script;
     }
 }
