@@ -634,6 +634,102 @@ TEST_F(PreviewRunTest, Frame_SurfaceOfTheGivenSizeAndHeaderedTrace)
     EXPECT_EQ(port::Live().Total(), 0);  // the record's factory and surface are released
 }
 
+// ---- hostile input -------------------------------------------------------------
+
+// The options `frame` cannot do without, then `extra`.
+std::vector<std::string> FrameArgs(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> args = {"frame", "--effect", "1",   "--time",  "0", "--focus",
+                                     "1,2",   "--origin", "0,0", "--scale", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+// One line: a newline at the end and no control character before it.
+bool IsOneLine(const std::string& text)
+{
+    return !text.empty() && text.back() == '\n' &&
+           std::none_of(text.begin(), text.end() - 1, [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+TEST_F(PreviewRunTest, HostileValue_MessageIsOneShortLineWithAnEscapedPrefix)
+{
+    constexpr size_t kShortLine = 320;  // the longest wording, with a shown value of escaped bytes
+    const std::string huge(1 << 20, '9');
+    const std::string shown(preview::kShownLength, '9');
+    const std::string letters(preview::kShownLength - 1, 'a');
+    struct Row {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const Row rows[] = {
+        {{"run", "--ticks", huge}, "--ticks: " + shown + "... is out of range"},
+        {{"run", "--" + huge, "1"}, "unknown option '--" + shown.substr(2) + "...' for run"},
+        {{"run", "--seed", "12\r"}, "--seed: '12\\r' is not a whole number"},
+        {{"run", "--monitors", "0,0,1920,1080@96\t\x1b"}, "--monitors: '96\\t\\x1B' is not a whole number"},
+        {{"run", "--script", "no\nsuch.txt"}, "cannot read script no\\nsuch.txt"},
+        {{"run", "--script", WriteScript("1 " + huge + "\r\n")}, ":1: unknown event '" + shown + "...'"},
+        // The cut falls inside the two bytes of an e acute: the letter goes whole.
+        {{"run", "--effect", letters + "\xC3\xA9"}, "unknown effect '" + letters + "...'"},
+        {FrameArgs({"--fade", "1." + huge}), "--fade: 1." + shown.substr(2) + "... is not between 0 and 1"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Main(row.args), 2) << row.named;
+        const std::string message = err_.str();
+        EXPECT_TRUE(IsOneLine(message)) << message;
+        EXPECT_NE(message.find(row.named), std::string::npos) << message.substr(0, 300);
+        EXPECT_LT(message.size(), kShortLine) << row.named;
+    }
+}
+
+TEST_F(PreviewRunTest, EmptyOutputPath_Exit2NamingTheOptionAndNothingWritten)
+{
+    const std::string state = Path("state.json");
+    const std::pair<std::vector<std::string>, const char*> rows[] = {
+        {{"run", "--ticks", "1", "--png", "", "--state", state}, "--png: the path is empty"},
+        {{"run", "--ticks", "1", "--state", ""}, "--state: the path is empty"},
+        {{"run", "--ticks", "1", "--trace", "", "--state", state}, "--trace: the path is empty"},
+        {{"run", "--ticks", "1", "--frames", "", "--state", state}, "--frames: the path is empty"},
+        {{"run", "--ticks", "1", "--script", "", "--state", state}, "--script: the path is empty"},
+        {FrameArgs({"--png", "", "--trace", Path("frame.txt")}), "--png: the path is empty"},
+        {FrameArgs({"--trace", ""}), "--trace: the path is empty"},
+        {{"sheet", "--out", ""}, "--out: the path is empty"},
+    };
+    for (const auto& [args, named] : rows) {
+        EXPECT_EQ(Main(args), 2) << named;
+        EXPECT_EQ(err_.str(), std::string("zuvo-preview: ") + named + "\n");
+        EXPECT_EQ(Files(), std::vector<std::string>{}) << named;
+    }
+}
+
+TEST_F(PreviewRunTest, SameOutputPathTwice_Exit2NamingBothAndNothingWritten)
+{
+    fs::create_directory(dir_ / "sub");
+    fs::create_directory_symlink(dir_, dir_ / "link");
+    const std::vector<std::string> before = Files();
+    const std::pair<std::vector<std::string>, const char*> rows[] = {
+        {{"run", "--png", Path("a"), "--state", Path("a")}, "--png and --state name the same path"},
+        {{"run", "--trace", Path("a"), "--state", Path("./a")}, "--trace and --state name the same path"},
+        {{"run", "--png", Path("a"), "--trace", Path("sub/../a")}, "--png and --trace name the same path"},
+        {{"run", "--state", Path("link/a"), "--png", Path("a")}, "--png and --state name the same path"},
+        {{"run", "--frames", Path("shots"), "--png", Path("shots/")}, "--png and --frames name the same path"},
+        {{"run", "--frames", Path("sub"), "--state", Path("sub/frame-00002.png")},
+         "is one of the pictures --frames writes"},
+        {FrameArgs({"--png", Path("f"), "--trace", Path("sub/../f")}), "--png and --trace name the same path"},
+    };
+    for (const auto& [args, named] : rows) {
+        EXPECT_EQ(Main(args), 2) << named;
+        EXPECT_NE(err_.str().find(named), std::string::npos) << err_.str();
+        EXPECT_EQ(Files(), before) << named;
+    }
+    EXPECT_EQ(port::FindWindowByClass(L"KesuSpiderD2D"), nullptr);
+
+    const preview::CommandLine apart = preview::ParseCommandLine({"run", "--png", Path("a.png"), "--state",
+                                                                  Path("a.json"), "--trace", Path("a.txt"),
+                                                                  "--frames", Path("a"), "--script", Path("a.png")});
+    EXPECT_EQ(apart.run.frames, Path("a"));
+}
+
 // ---- the sheet ------------------------------------------------------------------
 
 // One tile of the sheet: the frame's pixels and the label band under it.

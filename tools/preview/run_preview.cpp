@@ -32,20 +32,13 @@ SpiderApp* OverlayRecord()
     return overlay ? reinterpret_cast<SpiderApp*>(overlay->userData) : nullptr;
 }
 
-std::string FramePath(const std::string& directory, unsigned number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05u.png", number);
-    return directory + name;
-}
-
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
     out.close();
     if (!out) {
-        throw RunError("cannot write " + path);
+        throw RunError("cannot write " + Shown(path));
     }
 }
 
