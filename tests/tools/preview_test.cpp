@@ -1,16 +1,24 @@
 // zuvo-preview: its command line, monitor layouts and scripts, and whole
 // virtual runs of the real program with their trace, state and pictures.
 #include <cairo.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli.h"
@@ -728,6 +736,139 @@ TEST_F(PreviewRunTest, SameOutputPathTwice_Exit2NamingBothAndNothingWritten)
                                                                   Path("a.json"), "--trace", Path("a.txt"),
                                                                   "--frames", Path("a"), "--script", Path("a.png")});
     EXPECT_EQ(apart.run.frames, Path("a"));
+}
+
+// ---- interruption ---------------------------------------------------------------
+
+// zuvo-preview as a child process, its standard error into a file, with
+// SIGINT and SIGTERM at their default handling whatever the test runner's
+// are. Killed and reaped when it goes, if it still runs.
+class PreviewChild {
+public:
+    PreviewChild(const std::vector<std::string>& args, const std::string& errPath)
+    {
+        std::vector<std::string> words = {ZUVO_PREVIEW_PROGRAM};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    PreviewChild(const PreviewChild&) = delete;
+    PreviewChild& operator=(const PreviewChild&) = delete;
+    ~PreviewChild()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool Started() const { return pid_ > 0; }
+    void Signal(int number) const { kill(pid_, number); }
+
+    // The wait status once it has ended; none if it runs on past `patience`.
+    std::optional<int> Ended(std::chrono::seconds patience)
+    {
+        int status = 0;
+        const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, patience);
+        if (!ended) {
+            return std::nullopt;
+        }
+        pid_ = -1;
+        return status;
+    }
+
+    // Polls `done` until it holds; false if it does not within `patience`.
+    static bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds patience)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool HoldsAFrame(const fs::path& directory)
+{
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(directory, ignored)) {
+        if (entry.path().filename().string().rfind("frame-", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A run far longer than the test, stopped once its first frame is on disk:
+// every temporary file goes, and the frames folder too unless it was there
+// before (then only this run's files in it go).
+TEST_F(PreviewRunTest, InterruptedRun_RemovesWhatItMadeAndExitsWith128PlusSignal)
+{
+    constexpr std::chrono::seconds kPatience(60);  // a sanitizer build starts slowly
+    struct Row {
+        int signal;
+        const char* frames;
+        bool folderExists;
+    };
+    const Row rows[] = {
+        {SIGTERM, "new/shots", false},
+        {SIGINT, "shots", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.frames);
+        const fs::path frames = dir_ / row.frames;
+        if (row.folderExists) {
+            fs::create_directories(frames);
+            std::ofstream(frames / "mine.txt") << "kept\n";
+        }
+        const std::vector<std::string> before = Files();
+        const std::string errPath = Path("stderr.txt");
+        {
+            PreviewChild child({"run", "--ticks", "4294967295", "--frames", frames.string(), "--png",
+                                Path("last.png"), "--trace", Path("trace.txt"), "--state", Path("state.json")},
+                               errPath);
+            ASSERT_TRUE(child.Started());
+            ASSERT_TRUE(PreviewChild::WaitUntil([&] { return HoldsAFrame(frames); }, kPatience));
+            child.Signal(row.signal);
+            const std::optional<int> status = child.Ended(kPatience);
+            ASSERT_TRUE(status.has_value()) << "still running after the signal";
+            ASSERT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
+            EXPECT_EQ(WEXITSTATUS(*status), 128 + row.signal);
+        }
+        EXPECT_EQ(Contents(errPath), "zuvo-preview: interrupted by signal " + std::to_string(row.signal) +
+                                         "; nothing was written\n");
+        fs::remove(errPath);
+        EXPECT_EQ(Files(), before);
+    }
 }
 
 // ---- the sheet ------------------------------------------------------------------

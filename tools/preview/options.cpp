@@ -486,8 +486,10 @@ sheet: one picture of all ten effects side by side, five to a row, each a
 on a dark background as on a desktop.
   --out FILE       the PNG to write
 
-Outputs appear whole or not at all. Exit status: 0 done, 1 the run or an
-output failed, 2 bad options or input.
+Outputs appear whole or not at all, also when SIGINT, SIGTERM or SIGHUP stops
+the command, and no two of them may be the same file. Exit status: 0 done,
+1 the run or an output failed, 2 bad options or input, 128+N stopped by
+signal N.
 )";
 }
 

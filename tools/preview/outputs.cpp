@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "interrupt.h"
 #include "options.h"
 
 namespace preview {
@@ -76,6 +77,7 @@ void TraceFile::Close()
 
 void Outputs::Commit()
 {
+    StopIfInterrupted();
     // A failed rename leaves the rest to Discard; a renamed temporary is gone
     // and cannot be removed by it.
     for (const Pending& next : pending_) {

@@ -5,6 +5,7 @@
 
 #include "app/run_app.h"
 #include "app/tray.h"
+#include "interrupt.h"
 #include "outputs.h"
 #include "png_writer.h"
 #include "script.h"
@@ -55,7 +56,7 @@ public:
     void OnIdle()
     {
         while (stage_ != Stage::Done) {
-            if (!error_.empty()) {
+            if (!error_.empty() || InterruptSignal() != 0) {
                 Finish();
             } else if (stage_ == Stage::Events) {
                 stage_ = Stage::Tick;
@@ -282,6 +283,7 @@ void RunPreview(const RunOptions& options)
         InstalledHooks hooks(driver, trace.Stream());
         status = RunApp(port::Instance(), options.effect);
     }
+    StopIfInterrupted();
     if (status != 0) {
         throw RunError("zuvo failed to start (RunApp returned " + std::to_string(status) + ")");
     }
