@@ -585,6 +585,31 @@ TEST_F(PreviewRunTest, Frames_OnePngPerPresentedFrameInANewDirectory)
     EXPECT_EQ(last.height, 427);
 }
 
+// The last word of each line is where a carriage return would stick.
+TEST_F(PreviewRunTest, ScriptWithCrlfLineEnds_RunsAsWithLfEnds)
+{
+    const std::vector<std::string> lines = {"0 move 700 400 # start", "2 display 0,0,1280,720@96; 1280,0,3200,1080@144",
+                                            "3 command 1001", "5 command 1001", "6 tray 515"};
+    // The trace and the state of a run of the script with these line ends.
+    const auto runWith = [&](const std::string& end) {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + end;
+        }
+        EXPECT_EQ(Main({"run", "--ticks", "7", "--script", WriteScript(text), "--trace", Path("trace.txt"),
+                        "--state", Path("state.json")}),
+                  0)
+            << err_.str();
+        return std::make_pair(Contents(Path("trace.txt")), Contents(Path("state.json")));
+    };
+    const auto [lfTrace, lfState] = runWith("\n");
+    const auto [crlfTrace, crlfState] = runWith("\r\n");
+    EXPECT_EQ(crlfTrace, lfTrace);
+    EXPECT_EQ(crlfState, lfState);
+    EXPECT_EQ(StateValue(crlfState, "monitors"), "[[0,0,1280,720],[1280,0,3200,1080]]");
+    EXPECT_EQ(StateValue(crlfState, "paused"), "true");
+}
+
 TEST_F(PreviewRunTest, MalformedScript_Exit2AndNothingRunsOrIsWritten)
 {
     const std::string script = WriteScript("1 move 1 1\n2 jump\n");
