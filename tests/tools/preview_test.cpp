@@ -366,12 +366,14 @@ TEST(PreviewScript, EveryEvent_ParsedAndOrderedByTickThenLine)
         "3 display 0,0,1280,720@96; 1280,0,3200,1080@144\n"
         "   4   devicelost\n"
         "1 down\n"
-        "1 up\n");
+        "1 up\n"
+        "6 taskbar\n");
     const preview::Script script = preview::ParseScript(text, "s.txt");
     using preview::EventKind;
     const std::vector<std::pair<uint32_t, EventKind>> expected = {
         {0, EventKind::Move}, {1, EventKind::Down},       {1, EventKind::Up},      {2, EventKind::Menu},
         {3, EventKind::Display}, {4, EventKind::DeviceLost}, {5, EventKind::Command}, {5, EventKind::Tray},
+        {6, EventKind::Taskbar},
     };
     ASSERT_EQ(script.events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

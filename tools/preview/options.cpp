@@ -464,6 +464,8 @@ virtual time and then chooses Exit.
                                     command ID, as a click on it would
                      display LAYOUT a new monitor layout, then WM_DISPLAYCHANGE
                      devicelost     the next EndDraw reports a lost render target
+                     taskbar        the shell restarts: every notification icon
+                                    is dropped and TaskbarCreated is broadcast
                      down, up       the left button at the pointer, hit-tested
                                     as the desktop would: a press the overlay
                                     does not take goes to the desktop below

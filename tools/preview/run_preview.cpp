@@ -171,6 +171,9 @@ private:
         case EventKind::DeviceLost:
             port::LoseDevice();
             return false;
+        case EventKind::Taskbar:
+            port::RestartTaskbar();
+            return false;
         }
         return false;
     }

@@ -22,7 +22,7 @@ struct EventName {
 const EventName kEventNames[] = {
     {"move", EventKind::Move},       {"down", EventKind::Down},     {"up", EventKind::Up},
     {"command", EventKind::Command}, {"tray", EventKind::Tray},     {"menu", EventKind::Menu},
-    {"display", EventKind::Display}, {"devicelost", EventKind::DeviceLost},
+    {"display", EventKind::Display}, {"devicelost", EventKind::DeviceLost}, {"taskbar", EventKind::Taskbar},
 };
 
 std::string WithoutComment(const std::string& line)
@@ -98,6 +98,7 @@ ScriptEvent ParseEvent(const std::vector<std::string>& words)
     case EventKind::Down:
     case EventKind::Up:
     case EventKind::DeviceLost:
+    case EventKind::Taskbar:
         ExpectArguments(words, 0);
         break;
     }
