@@ -484,21 +484,30 @@ TEST_F(MenuFocusTest, SecondMenuRequestWhileOpen_Ignored)
     EXPECT_EQ(port::ShownMenus().size(), 1u);
 }
 
-TEST_F(MenuFocusTest, ExitWhileMenuOpen_EndsWithZeroLeavingNothing)
+// Also when the menu loop takes the quit message for itself, as Wine's does.
+TEST_F(TrayTest, ExitWhileMenuOpen_EndsWithZeroLeavingNothing)
 {
-    int periodsRun = 0;
-    EXPECT_EQ(RunVirtually(4, [&](SpiderApp* app, int period) {
-                  periodsRun = period;
-                  if (period == 2) {
-                      port::SetMenuOpenHook([&] { Command(app, CommandExit); });
+    for (const bool menuLoopTakesQuit : {false, true}) {
+        port::Reset();
+        int periodsRun = 0;
+        EXPECT_EQ(RunVirtually(4, [&](SpiderApp* app, int period) {
+                      periodsRun = period;
+                      if (period != 2) {
+                          return;
+                      }
+                      port::SetMenuOpenHook([&] {
+                          Command(app, CommandExit);
+                          MSG taken;
+                          while (menuLoopTakesQuit && GetMessageW(&taken, nullptr, 0, 0) > 0) {
+                          }
+                      });
                       Tray(app, WM_RBUTTONUP);
                       port::SetMenuOpenHook({});
-                  }
-              }),
-              0);
-    EXPECT_EQ(periodsRun, 2);
-    EXPECT_EQ(port::Live().windows, 1);  // the user's own
-    EXPECT_EQ(port::Live().Total(), 1);
+                  }),
+                  0);
+        EXPECT_EQ(periodsRun, 2) << menuLoopTakesQuit;
+        EXPECT_EQ(port::Live().Total(), 0) << menuLoopTakesQuit;
+    }
 }
 
 }  // namespace
