@@ -490,6 +490,7 @@ TEST_F(TrayTest, ExitWhileMenuOpen_EndsWithZeroLeavingNothing)
     for (const bool menuLoopTakesQuit : {false, true}) {
         port::Reset();
         int periodsRun = 0;
+        bool quitQueued = false;
         EXPECT_EQ(RunVirtually(4, [&](SpiderApp* app, int period) {
                       periodsRun = period;
                       if (period != 2) {
@@ -503,8 +504,10 @@ TEST_F(TrayTest, ExitWhileMenuOpen_EndsWithZeroLeavingNothing)
                       });
                       Tray(app, WM_RBUTTONUP);
                       port::SetMenuOpenHook({});
+                      quitQueued = port::QuitQueued();
                   }),
                   0);
+        EXPECT_TRUE(quitQueued) << menuLoopTakesQuit;
         EXPECT_EQ(periodsRun, 2) << menuLoopTakesQuit;
         EXPECT_EQ(port::Live().Total(), 0) << menuLoopTakesQuit;
     }

@@ -96,6 +96,10 @@ void Advance(ULONGLONG ms);
 // after the hook returns, GetMessageW returns -1 so a stuck run ends.
 void SetIdleHook(std::function<void()> hook);
 
+// True while a WM_QUIT waits in the thread's queue: the program's loop will
+// end when it gets there.
+bool QuitQueued();
+
 // Delivers every message now queued (as GetMessageW + DispatchMessageW
 // would, pointer input routed) without entering a loop; for tests that
 // drive the window directly.
