@@ -133,11 +133,6 @@ void Advance(ULONGLONG ms) {
 
 void SetIdleHook(std::function<void()> hook) { Desk().idleHook = std::move(hook); }
 
-bool QuitQueued() {
-    const auto& queue = Desk().queue;
-    return std::any_of(queue.begin(), queue.end(), [](const MSG& msg) { return msg.message == WM_QUIT; });
-}
-
 void PumpMessages() {
     // Stops at WM_QUIT and leaves it queued, where a message loop would end.
     auto& queue = Desk().queue;

@@ -503,6 +503,11 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             if (const WPARAM command = CommandForFramePress(wParam))
                 port::detail::CallWindow(hwnd, WM_SYSCOMMAND, command, lParam);
             return 0;
+        case WM_NCRBUTTONDOWN:
+            // On the caption or the window-menu box: a loop of its own that
+            // takes only mouse messages until the right button comes up.
+            if (wParam == HTCAPTION || wParam == kHitSystemMenu) ++Desk().modalLoops;
+            return 0;
         case WM_NCRBUTTONUP:
             port::detail::CallWindow(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam);
             return 0;

@@ -76,12 +76,17 @@ void ShowOverlay(SpiderApp& app)
     SetWindowPos(app.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void RunMessageLoop()
+// Also ends once the window is gone: a modal loop inside a message may have
+// taken the quit message for itself.
+void RunMessageLoop(HWND hwnd)
 {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
+        if (!IsWindow(hwnd)) {
+            break;
+        }
     }
 }
 
@@ -116,7 +121,7 @@ int StartAndRun(SpiderApp& app, HINSTANCE instance)
     ShowOverlay(app);
     app.timerId = static_cast<uint32_t>(SetTimer(app.hwnd, kTimerId, kTickPeriodMs, nullptr));
     app.lastTickMs = GetTickCount64();
-    RunMessageLoop();
+    RunMessageLoop(app.hwnd);
     return 0;
 }
 
@@ -249,7 +254,14 @@ bool HandleShellMessage(SpiderApp* app, HWND hwnd, UINT message, WPARAM wParam, 
         result = AppliesToOverlay(wParam) ? DefWindowProcW(hwnd, message, wParam, lParam) : 0;
         return true;
     case WM_CONTEXTMENU:
-        return true;  // the overlay has no window menu to show
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_NCRBUTTONDBLCLK:
+        // No frame, caption or window menu: the default handling of a press
+        // there would hold the capture in a loop of its own.
+        return true;
     default:
         return false;
     }

@@ -218,13 +218,6 @@ void ShowTrayMenu(SpiderApp& app)
     app.menuOpen = true;
     TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, app.hwnd, nullptr);
     app.menuOpen = false;
-    if (!IsWindow(app.hwnd)) {
-        // Exit ran inside the menu loop, which may have taken the quit
-        // message for itself; the program's own loop must still end.
-        PostQuitMessage(0);
-        DestroyMenu(menu);
-        return;
-    }
     PostMessageW(app.hwnd, WM_NULL, 0, 0);
     app.focusToRestore = previous == app.hwnd ? nullptr : previous;
     PostMessageW(app.hwnd, kRestoreFocusMessage, 0, 0);

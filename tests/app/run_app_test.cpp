@@ -245,6 +245,8 @@ TEST_F(RunAppTest, StrayModalLoopMessages_EnterNoLoopAndExitStillEnds)
     const Row rows[] = {
         {"press on the bottom border", WM_NCLBUTTONDOWN, 15},
         {"press on the caption", WM_NCLBUTTONDOWN, HTCAPTION},
+        {"right press on the caption", WM_NCRBUTTONDOWN, HTCAPTION},
+        {"right press on the window-menu box", WM_NCRBUTTONDOWN, 3},
         {"right release on the frame", WM_NCRBUTTONUP, HTCAPTION},
         {"context menu", WM_CONTEXTMENU, 0},
         {"Alt released", WM_SYSKEYUP, 0x12},

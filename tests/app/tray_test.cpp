@@ -484,30 +484,28 @@ TEST_F(MenuFocusTest, SecondMenuRequestWhileOpen_Ignored)
     EXPECT_EQ(port::ShownMenus().size(), 1u);
 }
 
-// Also when the menu loop takes the quit message for itself, as Wine's does.
+// Also when the menu loop takes the quit message for itself, as Wine's does:
+// the program's loop ends as soon as the window is gone.
 TEST_F(TrayTest, ExitWhileMenuOpen_EndsWithZeroLeavingNothing)
 {
     for (const bool menuLoopTakesQuit : {false, true}) {
         port::Reset();
         int periodsRun = 0;
-        bool quitQueued = false;
         EXPECT_EQ(RunVirtually(4, [&](SpiderApp* app, int period) {
                       periodsRun = period;
                       if (period != 2) {
                           return;
                       }
-                      port::SetMenuOpenHook([&] {
+                      port::SetMenuOpenHook([app, menuLoopTakesQuit] {
                           Command(app, CommandExit);
                           MSG taken;
                           while (menuLoopTakesQuit && GetMessageW(&taken, nullptr, 0, 0) > 0) {
                           }
                       });
-                      Tray(app, WM_RBUTTONUP);
-                      port::SetMenuOpenHook({});
-                      quitQueued = port::QuitQueued();
+                      PostMessageW(app->hwnd, kTrayMessage, kTrayIconId, WM_RBUTTONUP);
                   }),
                   0);
-        EXPECT_TRUE(quitQueued) << menuLoopTakesQuit;
+        port::SetMenuOpenHook({});
         EXPECT_EQ(periodsRun, 2) << menuLoopTakesQuit;
         EXPECT_EQ(port::Live().Total(), 0) << menuLoopTakesQuit;
     }

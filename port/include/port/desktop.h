@@ -96,10 +96,6 @@ void Advance(ULONGLONG ms);
 // after the hook returns, GetMessageW returns -1 so a stuck run ends.
 void SetIdleHook(std::function<void()> hook);
 
-// True while a WM_QUIT waits in the thread's queue: the program's loop will
-// end when it gets there.
-bool QuitQueued();
-
 // Delivers every message now queued (as GetMessageW + DispatchMessageW
 // would, pointer input routed) without entering a loop; for tests that
 // drive the window directly.
@@ -210,7 +206,8 @@ void SetMenuOpenHook(std::function<void()> hook);
 // Modal loops the default window procedure has entered: the window menu,
 // a move or size loop, as a real DefWindowProcW would for SC_KEYMENU,
 // SC_MOUSEMENU, SC_MOVE and SC_SIZE (also reached from a press on the
-// caption, Alt or F10, or a context menu).
+// caption or a border, Alt or F10, or a context menu), and the loop a right
+// press on the caption starts.
 int ModalLoopsEntered();
 
 const std::vector<std::wstring>& ShellExecuted();  // "verb file" of each ShellExecuteW
