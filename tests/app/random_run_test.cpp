@@ -44,6 +44,7 @@ const FaultRow kFaultRows[] = {
     {"NeighbourPastAnchors", [](SpiderApp& a) { a.neighbours.push_back(static_cast<int32_t>(a.anchors.size())); },
      "neighbour"},
     {"PausedWithTimer", [](SpiderApp& a) { a.paused = true; }, "paused"},
+    {"TrayIconLost", [](SpiderApp& a) { a.trayAdded = false; }, "tray icon"},
 };
 
 TEST_F(RandomRunTest, BrokenRule_OneFaultInARunningRecord_NamesIt)
@@ -179,6 +180,10 @@ const Scenario kScenarios[] = {
       Wait(60)}},
     {"NoMonitorsThenOne", false, Silk, kOneMonitor,
      {Wait(2), Display({}), Wait(30), Display(kOneMonitor), Wait(5)}},
+    {"TaskbarRestartsDuringDragAndPause", true, Silk, kOneMonitor,
+     Then(GrabHub(), {Simple(EventKind::TaskbarRestart), Move(700, 300), Wait(2), Simple(EventKind::Release),
+                      Command(CommandPause), Simple(EventKind::TaskbarRestart), Wait(3), Command(CommandPause),
+                      Wait(2)})},
 };
 
 class RandomRunScenario : public RandomRunTest, public ::testing::WithParamInterface<Scenario> {};

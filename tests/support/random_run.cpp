@@ -469,6 +469,9 @@ std::string Describe(const Event& event)
     case EventKind::DeviceLost:
         out << "devicelost";
         break;
+    case EventKind::TaskbarRestart:
+        out << "taskbar restart";
+        break;
     case EventKind::Exit:
         out << "exit";
         break;
@@ -548,7 +551,7 @@ std::vector<Event> NextEvents(Bytes& bytes, const std::vector<port::MonitorSpec>
         return {event};
     }
     if (kind == 30) {
-        return {Of(EventKind::DeviceLost)};
+        return {Of(bytes.Byte() % 2 == 0 ? EventKind::DeviceLost : EventKind::TaskbarRestart)};
     }
     Event event = Of(EventKind::Wait);
     event.periods = 1 + bytes.Word() % 2000;
@@ -736,19 +739,35 @@ std::string NeighbourOutside(const SpiderApp& app)
     return "";
 }
 
-// Paused: no timer and a hidden window; running: one timer and the window shown.
+// Paused: no tick timer and a hidden window; running: the tick timer and the
+// window shown. The tray's retry timer runs besides while it retries.
 std::string PauseMismatch(const SpiderApp& app)
 {
     const int timers = port::Live().timers;
+    const int expectedTimers = (app.paused ? 0 : 1) + (app.trayRetrying ? 1 : 0);
     const port::WindowState* window = port::FindWindowByClass(kWindowClassName);
     const bool visible = window && window->visible;
-    const bool consistent = app.paused ? (app.timerId == 0 && timers == 0 && !visible)
-                                       : (app.timerId != 0 && timers == 1 && visible);
+    const bool consistent = timers == expectedTimers && (app.paused ? app.timerId == 0 && !visible
+                                                                    : app.timerId != 0 && visible);
     if (consistent) {
         return "";
     }
     return std::string(app.paused ? "paused" : "running") + " with timer id " + std::to_string(app.timerId) + ", " +
-           std::to_string(timers) + " live timers and the window " + (visible ? "shown" : "hidden");
+           std::to_string(timers) + " live timers, the tray " + (app.trayRetrying ? "" : "not ") +
+           "retrying and the window " + (visible ? "shown" : "hidden");
+}
+
+// Nothing makes the shell refuse the icon here, so it is always shown, also
+// right after the shell restarts.
+std::string TrayIconMissing(const SpiderApp& app)
+{
+    const std::vector<port::NotifyIcon>& icons = port::NotifyIcons();
+    const bool shown = icons.size() == 1 && icons.front().hwnd == app.hwnd && icons.front().id == kTrayIconId;
+    if (app.trayAdded && shown) {
+        return "";
+    }
+    return "tray icon " + std::string(app.trayAdded ? "marked added" : "not marked added") + " with " +
+           std::to_string(icons.size()) + " icons shown";
 }
 
 }  // namespace
@@ -756,8 +775,8 @@ std::string PauseMismatch(const SpiderApp& app)
 std::string BrokenRule(const SpiderApp& app)
 {
     using Rule = std::string (*)(const SpiderApp&);
-    const Rule rules[] = {NonFinite,      RampOutside,      SurfaceOutsideClamps, OriginOutsideClamp,
-                          HubOffMonitors, NeighbourOutside, PauseMismatch};
+    const Rule rules[] = {NonFinite,        RampOutside,   SurfaceOutsideClamps, OriginOutsideClamp, HubOffMonitors,
+                          NeighbourOutside, PauseMismatch, TrayIconMissing};
     for (Rule rule : rules) {
         std::string broken = rule(app);
         if (!broken.empty()) {
@@ -939,6 +958,9 @@ private:
             break;
         case EventKind::DeviceLost:
             port::LoseDevice();
+            break;
+        case EventKind::TaskbarRestart:
+            port::RestartTaskbar();
             break;
         case EventKind::Wait:
         case EventKind::Exit:

@@ -1,7 +1,7 @@
 // A long run of the real RunApp on the simulated desktop under a random
 // stream of events: monitor layouts, DPI changes, pointer moves, presses and
-// drags, menu commands, tray clicks, device losses, pause and resume, then
-// Exit. After every period the record is checked against what the layout,
+// drags, menu commands, tray clicks, device losses, taskbar restarts, pause
+// and resume, then Exit. After every period the record is checked against what the layout,
 // placement and tick code guarantee. The property test feeds the stream from
 // a seeded generator, the fuzzer from its input bytes.
 #pragma once
@@ -52,6 +52,7 @@ enum class EventKind {
     Command,     // WM_COMMAND `id`
     Tray,        // the tray icon's callback with mouse message `id`; a menu it opens picks `item` (0: none)
     DeviceLost,  // the next EndDraw reports that the target must be recreated
+    TaskbarRestart,  // the shell restarts: every icon is dropped and "TaskbarCreated" is broadcast
     Exit,        // the Exit command; ends the stream
 };
 
@@ -120,7 +121,8 @@ Outcome RunBytes(Bytes& bytes, uint64_t maxPeriods, OnViolation onViolation);
 // The first rule the record breaks, or empty: finite floats, ramps within
 // [0, 1], the surface size of the layout's clamps, the window origin inside
 // the placement clamp, the hub on a monitor in the silk effect, valid
-// neighbour indices, and the timer and window state of pause.
+// neighbour indices, the timers and window state of pause, and the tray icon
+// shown.
 std::string BrokenRule(const SpiderApp& app);
 
 }  // namespace random_run
