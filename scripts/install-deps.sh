@@ -6,6 +6,7 @@ set -euo pipefail
 
 ZUVO_PACKAGES=(
     cmake ninja-build g++ pkg-config libcairo2-dev
+    clang libclang-rt-14-dev
     googletest libgtest-dev libbenchmark-dev
     g++-mingw-w64-x86-64-posix wine wine64
     xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick libgl1-mesa-dri fonts-wqy-microhei python3

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds and tests the
-# native build (plain and with sanitizers), cross-builds zuvo.exe and runs the
-# end-to-end tests under Wine on a virtual display: the smoke test, the silk
-# effect and the nine cursor effects.
+# native build (plain and with sanitizers), fuzzes the random run of the whole
+# program for a minute, cross-builds zuvo.exe and runs the end-to-end tests
+# under Wine on a virtual display: the smoke test, the silk effect and the nine
+# cursor effects.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,9 @@ cmake --build --preset asan -j2
 
 section "Sanitizer tests"
 ctest --preset asan
+
+section "Fuzzing the random run (60 s)"
+bash scripts/fuzz.sh 60
 
 section "Windows cross build"
 cmake --preset windows
