@@ -44,6 +44,7 @@ HICON AppIcon() { return Fixed<HICON>(0x70200000); }
 HCURSOR ArrowCursor() { return Fixed<HCURSOR>(0x70200004); }
 HCURSOR HandCursor() { return Fixed<HCURSOR>(0x70200008); }
 HBITMAP StockBitmap() { return Fixed<HBITMAP>(0x70300000); }
+HWND DesktopWindow() { return Fixed<HWND>(0x70400000); }
 
 Desktop& Desk() {
     static Desktop desktop = FreshDesktop();

@@ -28,6 +28,7 @@ HICON AppIcon();
 HCURSOR ArrowCursor();
 HCURSOR HandCursor();
 HBITMAP StockBitmap();  // what a fresh memory DC has selected
+HWND DesktopWindow();   // the wallpaper behind every window; it can be in front but takes no input here
 
 struct WindowClass {
     WNDPROC proc = nullptr;

@@ -362,19 +362,26 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
 }
 
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
-    if (Enter("SetForegroundWindow") || !LiveWindow(hwnd)) return FALSE;
+    using port::detail::DesktopWindow;
+    if (Enter("SetForegroundWindow") || (!LiveWindow(hwnd) && hwnd != DesktopWindow())) return FALSE;
     Desk().foreground = hwnd;
     return TRUE;
 }
 
 HWND WINAPI GetForegroundWindow() {
     Enter("GetForegroundWindow");
-    return LiveWindow(Desk().foreground) ? Desk().foreground : nullptr;
+    const HWND front = Desk().foreground;
+    return LiveWindow(front) || front == port::detail::DesktopWindow() ? front : nullptr;
+}
+
+HWND WINAPI GetDesktopWindow() {
+    Enter("GetDesktopWindow");
+    return port::detail::DesktopWindow();
 }
 
 BOOL WINAPI IsWindow(HWND hwnd) {
     Enter("IsWindow");
-    return LiveWindow(hwnd) != nullptr;
+    return LiveWindow(hwnd) != nullptr || hwnd == port::detail::DesktopWindow();
 }
 
 // ---- timers -------------------------------------------------------------------

@@ -168,11 +168,16 @@ void OnTaskbarCreated(SpiderApp& app)
     AddTrayIcon(app);
 }
 
+// Only while the front is still the overlay's, or nobody's (the menu's
+// close left it with the desktop itself): a window the user clicked to
+// close the menu keeps it.
 void RestoreFocus(SpiderApp& app)
 {
     HWND previous = app.focusToRestore;
     app.focusToRestore = nullptr;
-    if (previous && GetForegroundWindow() == app.hwnd && IsWindow(previous)) {
+    const HWND front = GetForegroundWindow();
+    const bool frontUnclaimed = front == app.hwnd || front == nullptr || front == GetDesktopWindow();
+    if (previous && frontUnclaimed && IsWindow(previous)) {
         SetForegroundWindow(previous);
     }
 }

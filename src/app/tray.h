@@ -22,8 +22,7 @@ void AddTrayIcon(SpiderApp& app);
 void StopTray(SpiderApp& app);
 // A restarted shell has forgotten every icon.
 void OnTaskbarCreated(SpiderApp& app);
-// Gives the front back to the window that had it before the menu opened,
-// while the overlay still holds it.
+// Gives the front back to the window that had it before the menu opened.
 void RestoreFocus(SpiderApp& app);
 
 void OnTrayMessage(SpiderApp& app, LPARAM lParam);

@@ -470,6 +470,12 @@ TEST_F(MenuFocusTest, WebsiteChosen_FrontLeftToThePageOpened)
     EXPECT_EQ(port::ShellExecuted().size(), 1u);
 }
 
+// Wine's menu may close leaving the desktop itself in front.
+TEST_F(MenuFocusTest, MenuClosedLeavingDesktopInFront_UserWindowInFrontAgain)
+{
+    EXPECT_EQ(ForegroundAfterMenu([](SpiderApp*) { SetForegroundWindow(GetDesktopWindow()); }), user);
+}
+
 TEST_F(MenuFocusTest, UserClickedAnotherWindowToCloseMenu_ThatWindowStays)
 {
     HWND other = CreateTestWindow();

@@ -342,6 +342,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command);
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL WINAPI SetForegroundWindow(HWND hwnd);
 HWND WINAPI GetForegroundWindow();
+HWND WINAPI GetDesktopWindow();
 BOOL WINAPI IsWindow(HWND hwnd);
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc);
 BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id);
