@@ -2,7 +2,7 @@
 # The project's test command: installs what is missing, builds and tests the
 # native build (plain and with sanitizers), cross-builds zuvo.exe and runs the
 # end-to-end tests under Wine on a virtual display: the smoke test, the silk
-# effect and the nine cursor effects.
+# effect, the nine cursor effects and the robustness checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,5 +39,8 @@ bash tests/e2e/silk.sh build/windows
 
 section "End-to-end cursor effects under Wine"
 bash tests/e2e/effects.sh build/windows
+
+section "End-to-end robustness under Wine"
+bash tests/e2e/robust.sh build/windows
 
 section "All tests passed"
