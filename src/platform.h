@@ -16,6 +16,9 @@
 #include <shellapi.h>
 #include <objbase.h>
 #include <d2d1.h>
+// The shell reads the icon record by its size field: on x64 the full
+// structure is 976 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(NOTIFYICONDATAW) == 976, "NOTIFYICONDATAW is not the full x64 record");
 #else
 #include "port/win32.h"
 #include "port/d2d1.h"

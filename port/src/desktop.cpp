@@ -133,6 +133,11 @@ void Advance(ULONGLONG ms) {
 
 void SetIdleHook(std::function<void()> hook) { Desk().idleHook = std::move(hook); }
 
+bool QuitQueued() {
+    const auto& queue = Desk().queue;
+    return std::any_of(queue.begin(), queue.end(), [](const MSG& msg) { return msg.message == WM_QUIT; });
+}
+
 void PumpMessages() {
     // Stops at WM_QUIT and leaves it queued, where a message loop would end.
     auto& queue = Desk().queue;
@@ -197,6 +202,22 @@ HWND ForegroundWindow() { return Desk().foreground; }
 const std::vector<NotifyIcon>& NotifyIcons() { return Desk().notifyIcons; }
 const std::vector<ShownMenu>& ShownMenus() { return Desk().shownMenus; }
 void ChooseMenuItem(UINT id) { Desk().chosenItem = id; }
+void SetMenuOpenHook(std::function<void()> hook) { Desk().menuOpenHook = std::move(hook); }
+int ModalLoopsEntered() { return Desk().modalLoops; }
+
+void RestartTaskbar() {
+    Desk().notifyIcons.clear();
+    const UINT taskbarCreated = detail::RegisteredMessage(L"TaskbarCreated");
+    for (const auto& window : Desk().windows)
+        if (!window->destroying) detail::Queue(window->state.hwnd, taskbarCreated, 0, 0);
+}
+
+int IconSize(HICON icon) {
+    constexpr int kLargeIcon = 32;
+    if (icon == detail::AppIcon()) return kLargeIcon;
+    auto found = Desk().iconSizes.find(icon);
+    return found == Desk().iconSizes.end() ? 0 : found->second;
+}
 const std::vector<std::wstring>& ShellExecuted() { return Desk().shellExecuted; }
 std::string DpiAwareness() { return Desk().dpiAwareness; }
 

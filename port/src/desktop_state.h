@@ -108,10 +108,15 @@ struct Desktop {
     HCURSOR cursor = ArrowCursor();
     std::vector<DesktopClick> desktopClicks;
 
-    // Menus.
+    // Menus and the modal loops the default window procedure would run.
     std::map<HMENU, std::vector<MenuEntry>> menus;
     std::vector<ShownMenu> shownMenus;
     std::optional<UINT> chosenItem;
+    std::function<void()> menuOpenHook;
+    int modalLoops = 0;
+
+    // Registered window messages by lower-case name; they share the atom range.
+    std::map<std::wstring, UINT> registeredMessages;
 
     // Kernel, COM and DPI services.
     std::map<HANDLE, std::wstring> mutexes;  // open handles and their names
@@ -123,6 +128,7 @@ struct Desktop {
 
     // Shell.
     std::vector<NotifyIcon> notifyIcons;
+    std::map<HICON, int> iconSizes;  // the program icon's images by handle, in pixels
     std::vector<std::wstring> shellExecuted;
 
     // GDI.
@@ -162,5 +168,8 @@ void KeepTimersWithinPeriod();
 
 // Index of a monitor handle in the current list, or -1.
 int MonitorIndex(HMONITOR monitor);
+
+// The message id RegisterWindowMessageW gives for a name (user32.cpp).
+UINT RegisteredMessage(const std::wstring& name);
 
 }  // namespace port::detail

@@ -66,6 +66,15 @@ bool Intersect(const RECT& a, const RECT& b, RECT* out) {
     return true;
 }
 
+// The small icon grows with the system DPI, which is the primary monitor's
+// (96 when the desktop has none or reports 0).
+int SmallIconSize() {
+    constexpr int kSmallIconAt96 = 16;
+    const auto& monitors = Desk().monitors;
+    const int64_t dpi = monitors.empty() || monitors.front().dpi == 0 ? 96 : monitors.front().dpi;
+    return static_cast<int>((kSmallIconAt96 * dpi + 48) / 96);
+}
+
 }  // namespace
 
 int WINAPI GetSystemMetrics(int index) {
@@ -80,6 +89,9 @@ int WINAPI GetSystemMetrics(int index) {
             return screen.right;
         case SM_CYVIRTUALSCREEN:
             return screen.bottom;
+        case SM_CXSMICON:
+        case SM_CYSMICON:
+            return SmallIconSize();
         default:
             return 0;
     }

@@ -82,10 +82,22 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner
     if (Enter("TrackPopupMenu") || !FindMenu(menu) || !port::detail::LiveWindow(owner)) return FALSE;
     port::ShownMenu shown{Snapshot(menu), flags, x, y, owner};
     Desk().shownMenus.push_back(shown);
+    if (std::function<void()> hook = Desk().menuOpenHook) hook();
+    // A menu whose owner went away while it was open reports nothing.
+    if (!port::detail::LiveWindow(owner)) {
+        Desk().chosenItem.reset();
+        return FALSE;
+    }
     // The menu closes either way; only an item it holds is reported.
     std::optional<UINT> chosen = Desk().chosenItem;
     Desk().chosenItem.reset();
     if (chosen && HasCommand(shown.items, *chosen)) port::detail::Queue(owner, WM_COMMAND, *chosen & 0xFFFF, 0);
+    return TRUE;
+}
+
+// There is no menu loop to end: an open menu is only the hook's moment.
+BOOL WINAPI EndMenu() {
+    Enter("EndMenu");
     return TRUE;
 }
 

@@ -37,6 +37,16 @@ BOOL AddIcon(const NOTIFYICONDATAW& data) {
     return TRUE;
 }
 
+BOOL ModifyIcon(const NOTIFYICONDATAW& data) {
+    auto icon = FindIcon(data.hWnd, data.uID);
+    if (icon == Desk().notifyIcons.end()) return FALSE;
+    if (data.uFlags & NIF_MESSAGE) icon->callbackMessage = data.uCallbackMessage;
+    if (data.uFlags & NIF_ICON) icon->icon = data.hIcon;
+    if (data.uFlags & NIF_TIP) icon->tip = CopyTip(data);
+    icon->flags |= data.uFlags;
+    return TRUE;
+}
+
 BOOL DeleteIcon(const NOTIFYICONDATAW& data) {
     auto icon = FindIcon(data.hWnd, data.uID);
     if (icon == Desk().notifyIcons.end()) return FALSE;
@@ -51,6 +61,8 @@ BOOL WINAPI Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     switch (message) {
         case NIM_ADD:
             return AddIcon(*data);
+        case NIM_MODIFY:
+            return ModifyIcon(*data);
         case NIM_DELETE:
             return DeleteIcon(*data);
         default:

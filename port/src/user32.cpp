@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwctype>
 
 #include "desktop_state.h"
 
@@ -127,10 +128,16 @@ LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc(hwnd, message, wParam, lParam);
 }
 
+// A WM_TIMER whose lParam names a timer procedure calls it; as on Windows,
+// only a procedure that a running timer was set with, so a posted message
+// cannot make the thread call an arbitrary address.
 LRESULT Deliver(const MSG& msg) {
     if (msg.message == WM_TIMER && msg.lParam) {
         if (msg.hwnd && !LiveWindow(msg.hwnd)) return 0;
-        reinterpret_cast<TIMERPROC>(msg.lParam)(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
+        const auto proc = reinterpret_cast<TIMERPROC>(msg.lParam);
+        const auto& timers = Desk().timers;
+        if (std::any_of(timers.begin(), timers.end(), [&](const Timer& timer) { return timer.proc == proc; }))
+            proc(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
         return 0;
     }
     return CallWindow(msg.hwnd, msg.message, msg.wParam, msg.lParam);
@@ -139,6 +146,14 @@ LRESULT Deliver(const MSG& msg) {
 void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Desktop& desk = Desk();
     desk.queue.emplace_back(MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(desk.now), desk.pointer}, false);
+}
+
+UINT RegisteredMessage(const std::wstring& name) {
+    std::wstring key(name);
+    std::transform(key.begin(), key.end(), key.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    auto [entry, added] = Desk().registeredMessages.emplace(key, 0);
+    if (added) entry->second = Desk().nextAtom++;
+    return entry->second;
 }
 
 void FireDueTimers() {
@@ -187,6 +202,29 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass) {
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
     if (Enter("LoadIconW")) return nullptr;
     return instance == port::Instance() && name == MAKEINTRESOURCEW(1) ? port::detail::AppIcon() : nullptr;
+}
+
+// One shared image of the program icon per size, as LR_SHARED gives.
+HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT) {
+    if (Enter("LoadImageW") || instance != port::Instance() || name != MAKEINTRESOURCEW(1) || type != IMAGE_ICON ||
+        cx < 0 || cy < 0 || cx != cy)
+        return nullptr;
+    const int size = cx == 0 ? port::IconSize(port::detail::AppIcon()) : cx;
+    for (const auto& [icon, loadedSize] : Desk().iconSizes)
+        if (loadedSize == size) return icon;
+    HICON icon = static_cast<HICON>(port::detail::NewHandle());
+    Desk().iconSizes[icon] = size;
+    return icon;
+}
+
+UINT WINAPI RegisterWindowMessageW(LPCWSTR name) {
+    if (Enter("RegisterWindowMessageW") || !name || !*name) return 0;
+    return port::detail::RegisteredMessage(name);
+}
+
+BOOL WINAPI ChangeWindowMessageFilterEx(HWND hwnd, UINT, DWORD action, CHANGEFILTERSTRUCT* status) {
+    if (Enter("ChangeWindowMessageFilterEx") || !LiveWindow(hwnd) || action != MSGFLT_ALLOW) return FALSE;
+    return !status || status->cbSize == sizeof(CHANGEFILTERSTRUCT);
 }
 
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
@@ -329,6 +367,16 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     return TRUE;
 }
 
+HWND WINAPI GetForegroundWindow() {
+    Enter("GetForegroundWindow");
+    return LiveWindow(Desk().foreground) ? Desk().foreground : nullptr;
+}
+
+BOOL WINAPI IsWindow(HWND hwnd) {
+    Enter("IsWindow");
+    return LiveWindow(hwnd) != nullptr;
+}
+
 // ---- timers -------------------------------------------------------------------
 
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
@@ -397,7 +445,43 @@ void WINAPI PostQuitMessage(int exitCode) {
     port::detail::Queue(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
 }
 
-LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
+namespace {
+
+constexpr WPARAM kCommandMask = 0xFFF0;  // the low four bits of a system command are the system's own
+constexpr WPARAM kHitSystemMenu = 3;
+constexpr WPARAM kHitSizeFirst = 10;  // HTLEFT
+constexpr WPARAM kHitSizeLast = 17;   // HTBOTTOMRIGHT
+constexpr WPARAM kKeyAlt = 0x12;
+constexpr WPARAM kKeyF10 = 0x79;
+
+// What a press on the frame asks the window to do, or 0 for nothing.
+WPARAM CommandForFramePress(WPARAM hit) {
+    if (hit == HTCAPTION) return SC_MOVE + HTCAPTION;
+    if (hit == kHitSystemMenu) return SC_MOUSEMENU + kHitSystemMenu;
+    if (hit >= kHitSizeFirst && hit <= kHitSizeLast) return SC_SIZE + (hit - kHitSizeFirst + 1);
+    return 0;
+}
+
+// The window menu, a move or a size: each is a modal loop of its own.
+LRESULT RunSystemCommand(HWND hwnd, WPARAM command) {
+    switch (command & kCommandMask) {
+        case SC_MOVE:
+        case SC_SIZE:
+        case SC_KEYMENU:
+        case SC_MOUSEMENU:
+            ++Desk().modalLoops;
+            return 0;
+        case SC_CLOSE:
+            port::detail::Queue(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Enter("DefWindowProcW");
     switch (message) {
         case WM_NCCREATE:
@@ -412,6 +496,26 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
             if (window && window->classCursor && LOWORD(lParam) == HTCLIENT) Desk().cursor = window->classCursor;
             return FALSE;
         }
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        case WM_NCLBUTTONDOWN:
+            if (const WPARAM command = CommandForFramePress(wParam))
+                port::detail::CallWindow(hwnd, WM_SYSCOMMAND, command, lParam);
+            return 0;
+        case WM_NCRBUTTONUP:
+            port::detail::CallWindow(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam);
+            return 0;
+        case WM_CONTEXTMENU:
+            return RunSystemCommand(hwnd, SC_MOUSEMENU);
+        case WM_SYSKEYUP:
+            if (wParam == kKeyAlt || wParam == kKeyF10) port::detail::CallWindow(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            return 0;
+        case WM_SYSCHAR:
+            port::detail::CallWindow(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+            return 0;
+        case WM_SYSCOMMAND:
+            return RunSystemCommand(hwnd, wParam);
         default:
             return 0;
     }

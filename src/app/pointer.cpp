@@ -1,15 +1,8 @@
 #include "app/pointer.h"
 
 #include "geometry/placement.h"
-#include "render/frame.h"
-#include "render/surface.h"
-#include "scene/anchor_field.h"
-
-namespace {
-
-constexpr float kGrabRadius = 26.0f;
-
-}  // namespace
+#include "render/hub_marker.h"
+#include "scene/tick.h"
 
 bool HitsHub(const SpiderApp& app, int x, int y)
 {
@@ -59,11 +52,7 @@ void MoveDrag(SpiderApp& app)
     app.focusX = app.hubX;
     app.focusY = app.hubY;
     PlaceWindow(app, app.hubX, app.hubY, false);
-    UpdateNeighbours(app);
-    RenderFrame(app);
-    if (app.memoryDC && app.dibBits) {
-        Present(app);
-    }
+    DrawAndPresent(app);
 }
 
 void ReleaseDrag(SpiderApp& app)

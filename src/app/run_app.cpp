@@ -13,10 +13,12 @@ const wchar_t* const kMutexName = L"KesuSpiderDesktopD2D";
 const wchar_t* const kWindowClassName = L"KesuSpiderD2D";
 const wchar_t* const kWindowTitle = L"zuvo";
 const wchar_t* const kTrayTip = L"zuvo：桌面动效（蛛丝可按住拖动）";
+const wchar_t* const kTaskbarCreated = L"TaskbarCreated";
 
 namespace {
 
 constexpr int kPerMonitorDpiAware = 2;
+constexpr WPARAM kSystemCommandMask = 0xFFF0;  // the low four bits are the system's own
 
 template <typename Fn>
 Fn LookUp(HMODULE module, const char* name)
@@ -58,17 +60,14 @@ bool RegisterWindowClass(HINSTANCE instance)
     return RegisterClassExW(&windowClass) != 0;
 }
 
-void AddTrayIcon(SpiderApp& app)
+// The shell announces a restart with this registered message; it must get
+// through the message filter even when zuvo runs elevated.
+void ListenForTaskbarRestart(SpiderApp& app)
 {
-    app.trayIcon = {};
-    app.trayIcon.cbSize = kTrayIconDataSize;
-    app.trayIcon.hWnd = app.hwnd;
-    app.trayIcon.uID = kTrayIconId;
-    app.trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    app.trayIcon.uCallbackMessage = kTrayMessage;
-    app.trayIcon.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResourceId));
-    lstrcpynW(app.trayIcon.szTip, kTrayTip, kTipLimit);
-    app.trayAdded = Shell_NotifyIconW(NIM_ADD, &app.trayIcon) != FALSE;
+    app.taskbarCreatedMessage = RegisterWindowMessageW(kTaskbarCreated);
+    if (app.taskbarCreatedMessage != 0) {
+        ChangeWindowMessageFilterEx(app.hwnd, app.taskbarCreatedMessage, MSGFLT_ALLOW, nullptr);
+    }
 }
 
 void ShowOverlay(SpiderApp& app)
@@ -112,6 +111,7 @@ int StartAndRun(SpiderApp& app, HINSTANCE instance)
     app.mouseTransparent = true;
     SetWindowLongPtrW(app.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
     CreateSurface(app);
+    ListenForTaskbarRestart(app);
     AddTrayIcon(app);
     ShowOverlay(app);
     app.timerId = static_cast<uint32_t>(SetTimer(app.hwnd, kTimerId, kTickPeriodMs, nullptr));
@@ -206,6 +206,55 @@ bool HandlePointerMessage(SpiderApp* app, HWND hwnd, UINT message, WPARAM wParam
     }
 }
 
+// The overlay has no frame, no window menu and a place the program decides:
+// of the system commands only closing applies. The others would start a
+// modal loop (the window menu, moving, sizing) that holds the capture and
+// stops the ticks, or take the window out of the program's hands.
+bool AppliesToOverlay(WPARAM command)
+{
+    return (command & kSystemCommandMask) == SC_CLOSE;
+}
+
+// The notification icon, its menu and the shell's own messages; false for
+// any other message.
+bool HandleShellMessage(SpiderApp* app, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    result = 0;
+    if (app && message != 0 && message == app->taskbarCreatedMessage) {
+        OnTaskbarCreated(*app);
+        return true;
+    }
+    switch (message) {
+    case kTrayMessage:
+        if (app) {
+            OnTrayMessage(*app, lParam);
+        }
+        return true;
+    case kRestoreFocusMessage:
+        if (app) {
+            RestoreFocus(*app);
+        }
+        return true;
+    case WM_COMMAND:
+        if (app) {
+            OnCommand(*app, LOWORD(wParam));
+        }
+        return true;
+    case WM_ENDSESSION:
+        if (wParam) {
+            DestroyWindow(hwnd);
+        }
+        return true;
+    case WM_SYSCOMMAND:
+        result = AppliesToOverlay(wParam) ? DefWindowProcW(hwnd, message, wParam, lParam) : 0;
+        return true;
+    case WM_CONTEXTMENU:
+        return true;  // the overlay has no window menu to show
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 int RunApp(HINSTANCE instance, Effect startEffect)
@@ -227,11 +276,17 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 {
     SpiderApp* app = AttachedRecord(hwnd);
     LRESULT result = 0;
-    if (HandlePointerMessage(app, hwnd, message, wParam, lParam, result)) {
+    if (HandlePointerMessage(app, hwnd, message, wParam, lParam, result) ||
+        HandleShellMessage(app, hwnd, message, wParam, lParam, result)) {
         return result;
     }
     switch (message) {
     case WM_DESTROY:
+        // However the window goes (Exit, WM_CLOSE from another program, the
+        // session ending), the icon goes with it.
+        if (app) {
+            StopTray(*app);
+        }
         PostQuitMessage(0);
         return 0;
     case WM_ERASEBKGND:
@@ -241,16 +296,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_TIMER:
         if (app && wParam == kTimerId) {
             OnTick(*app);
-        }
-        return 0;
-    case kTrayMessage:
-        if (app) {
-            OnTrayMessage(*app, lParam);
-        }
-        return 0;
-    case WM_COMMAND:
-        if (app) {
-            OnCommand(*app, LOWORD(wParam));
+        } else if (app && wParam == kTrayRetryTimerId) {
+            AddTrayIcon(*app);
         }
         return 0;
     default:

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/pointer.h"
 #include "app/run_app.h"
 #include "geometry/layout.h"
 #include "render/surface.h"
@@ -66,22 +67,67 @@ void StopTimer(SpiderApp& app)
     }
 }
 
+// Exit works from any state: an open menu is closed and a drag let go
+// before the window goes.
 void Exit(SpiderApp& app)
 {
-    StopTimer(app);
-    if (app.trayAdded) {
-        Shell_NotifyIconW(NIM_DELETE, &app.trayIcon);
-        app.trayAdded = false;
+    if (app.menuOpen) {
+        EndMenu();
     }
+    if (app.dragging) {
+        ReleaseDrag(app);
+    }
+    StopTimer(app);
+    StopTray(app);
     ReleaseSurface(app);
     DestroyWindow(app.hwnd);
 }
 
+// The image the tray really shows: the small size for the system DPI from the
+// same resource, so the shell need not shrink the large one.
+HICON SmallIcon()
+{
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                               LR_SHARED));
+    return icon ? icon : LoadIconW(module, MAKEINTRESOURCEW(kIconResourceId));
+}
+
+void FillTrayIcon(SpiderApp& app)
+{
+    app.trayIcon = {};
+    app.trayIcon.cbSize = sizeof(NOTIFYICONDATAW);
+    app.trayIcon.hWnd = app.hwnd;
+    app.trayIcon.uID = kTrayIconId;
+    app.trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    app.trayIcon.uCallbackMessage = kTrayMessage;
+    app.trayIcon.hIcon = SmallIcon();
+    lstrcpynW(app.trayIcon.szTip, kTrayTip, kTipLimit);
+}
+
+void StartTrayRetry(SpiderApp& app)
+{
+    if (!app.trayRetrying) {
+        app.trayRetrying = SetTimer(app.hwnd, kTrayRetryTimerId, kTrayRetryPeriodMs, nullptr) != 0;
+    }
+}
+
+void StopTrayRetry(SpiderApp& app)
+{
+    if (app.trayRetrying) {
+        KillTimer(app.hwnd, kTrayRetryTimerId);
+        app.trayRetrying = false;
+    }
+}
+
 // Resuming starts from a fresh layout, and the pause is not counted as a step.
+// The window shows again with a frame of now, not the one it had when hidden.
 void Resume(SpiderApp& app)
 {
     RebuildLayout(app);
     CreateSurface(app);
+    DrawAndPresent(app);
     ShowWindow(app.hwnd, SW_SHOWNOACTIVATE);
     SetWindowPos(app.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     app.lastTickMs = GetTickCount64();
@@ -90,6 +136,46 @@ void Resume(SpiderApp& app)
 }
 
 }  // namespace
+
+void AddTrayIcon(SpiderApp& app)
+{
+    if (!app.trayAdded) {
+        FillTrayIcon(app);
+        // The shell may still show the icon, after a broadcast that was not
+        // a real restart: then it is only brought up to date.
+        app.trayAdded = Shell_NotifyIconW(NIM_ADD, &app.trayIcon) != FALSE ||
+                        Shell_NotifyIconW(NIM_MODIFY, &app.trayIcon) != FALSE;
+    }
+    if (app.trayAdded) {
+        StopTrayRetry(app);
+    } else {
+        StartTrayRetry(app);
+    }
+}
+
+void StopTray(SpiderApp& app)
+{
+    StopTrayRetry(app);
+    if (app.trayAdded) {
+        Shell_NotifyIconW(NIM_DELETE, &app.trayIcon);
+        app.trayAdded = false;
+    }
+}
+
+void OnTaskbarCreated(SpiderApp& app)
+{
+    app.trayAdded = false;
+    AddTrayIcon(app);
+}
+
+void RestoreFocus(SpiderApp& app)
+{
+    HWND previous = app.focusToRestore;
+    app.focusToRestore = nullptr;
+    if (previous && GetForegroundWindow() == app.hwnd && IsWindow(previous)) {
+        SetForegroundWindow(previous);
+    }
+}
 
 void OnTrayMessage(SpiderApp& app, LPARAM lParam)
 {
@@ -105,8 +191,15 @@ void OnTrayMessage(SpiderApp& app, LPARAM lParam)
     }
 }
 
+// The overlay must be in front for the menu to close when the user clicks
+// elsewhere; once it has closed, the front goes back to whoever had it, after
+// the chosen command has run (posted behind it). A request while the menu is
+// open is ignored: a second menu loop inside the first never ends cleanly.
 void ShowTrayMenu(SpiderApp& app)
 {
+    if (app.menuOpen) {
+        return;
+    }
     HMENU menu = CreatePopupMenu();
     if (!menu) {
         return;
@@ -120,9 +213,21 @@ void ShowTrayMenu(SpiderApp& app)
     AppendMenuW(menu, MF_STRING, CommandExit, kExitLabel);
 
     const POINT at = MenuPosition(app);
+    HWND previous = GetForegroundWindow();
     SetForegroundWindow(app.hwnd);
+    app.menuOpen = true;
     TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, app.hwnd, nullptr);
+    app.menuOpen = false;
+    if (!IsWindow(app.hwnd)) {
+        // Exit ran inside the menu loop, which may have taken the quit
+        // message for itself; the program's own loop must still end.
+        PostQuitMessage(0);
+        DestroyMenu(menu);
+        return;
+    }
     PostMessageW(app.hwnd, WM_NULL, 0, 0);
+    app.focusToRestore = previous == app.hwnd ? nullptr : previous;
+    PostMessageW(app.hwnd, kRestoreFocusMessage, 0, 0);
     DestroyMenu(menu);
 }
 
@@ -144,6 +249,7 @@ void OnCommand(SpiderApp& app, UINT id)
         TogglePause(app);
         break;
     case CommandWebsite:
+        app.focusToRestore = nullptr;  // the page opened takes the front
         ShellExecuteW(app.hwnd, L"open", websiteUrl, nullptr, nullptr, SW_SHOWNORMAL);
         break;
     case CommandExit:

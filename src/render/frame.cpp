@@ -103,32 +103,45 @@ void DrawFadedEffect(SpiderApp& app)
     }
 }
 
-// A lost device takes every resource with it; the next frame draws into the
-// rebuilt surface.
-void EndFrame(SpiderApp& app)
+// The EndDraw result: whether the frame is in the surface, and whether the
+// device was lost with every resource.
+HRESULT DrawFrame(SpiderApp& app)
 {
-    const HRESULT result = app.renderTarget->EndDraw(nullptr, nullptr);
-    if (result == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
-        ReleaseSurface(app);
-        CreateSurface(app);
-    }
-}
-
-}  // namespace
-
-void RenderFrame(SpiderApp& app)
-{
-    if (!app.renderTarget) {
-        return;
-    }
     BeginFrame(app);
     if (app.effect == Silk) {
+        DrawGrabDisc(app);
         DrawStrands(app);
         DrawHubMarker(app);
     } else if (app.effectFade > kFadeInvisible) {
         DrawFadedEffect(app);
     }
-    EndFrame(app);
+    const HRESULT result = app.renderTarget->EndDraw(nullptr, nullptr);
+    app.surfaceDrawn = SUCCEEDED(result);
+    return result;
+}
+
+bool DeviceLost(HRESULT result)
+{
+    return result == static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
+}
+
+}  // namespace
+
+// After a device loss the frame is drawn once more into the rebuilt surface,
+// so the window never shows it empty; a second loss in a row leaves the new
+// surface undrawn and unpresented until the next frame.
+void RenderFrame(SpiderApp& app)
+{
+    if (!app.renderTarget || !DeviceLost(DrawFrame(app))) {
+        return;
+    }
+    ReleaseSurface(app);
+    CreateSurface(app);
+    if (!app.renderTarget || !DeviceLost(DrawFrame(app))) {
+        return;
+    }
+    ReleaseSurface(app);
+    CreateSurface(app);
 }
 
 void DrawPolyline(SpiderApp& app, const D2D1_POINT_2F* points, uint32_t count, D2D1_COLOR_F colour, float width)

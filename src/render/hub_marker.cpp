@@ -9,6 +9,12 @@ namespace {
 constexpr float kRingsFrom = 0.01f;  // drag tension above which the rings show
 constexpr D2D1_COLOR_F kInnerRing = {0.27f, 0.9f, 1.0f, 0.3f};
 constexpr D2D1_COLOR_F kOuterRing = {0.82f, 1.0f, 1.0f, 0.22f};
+constexpr D2D1_COLOR_F kGrabDisc = {96.0f / 255.0f, 1.0f, 160.0f / 255.0f, 1.0f / 255.0f};
+// Screen pixels beyond the grab radius, so that every pixel holding a
+// grabbable point is covered well enough to keep its one step of alpha: a
+// pixel's centre lies up to 0.71 px from its grabbable corner, and the window
+// sits at its position truncated to whole pixels, up to one more pixel off.
+constexpr float kGrabDiscMargin = 2.0f;
 
 void DrawRings(SpiderApp& app, D2D1_POINT_2F centre, float d, float t)
 {
@@ -48,4 +54,15 @@ void DrawHubMarker(SpiderApp& app)
     app.renderTarget->FillEllipse(&halo, app.haloBrush);
     const D2D1_ELLIPSE core = {centre, 1.9f + 0.5f * d, 2.2f + 1.4f * d};
     app.renderTarget->FillEllipse(&core, app.coreBrush);
+}
+
+void DrawGrabDisc(SpiderApp& app)
+{
+    if (app.effect != Silk || app.paused || !app.hubPlaced) {
+        return;
+    }
+    const float radius = kGrabRadius + kGrabDiscMargin / app.scale;
+    const D2D1_ELLIPSE disc = {SurfacePoint(app, app.hubX, app.hubY), radius, radius};
+    app.brush->SetColor(&kGrabDisc);
+    app.renderTarget->FillEllipse(&disc, app.brush);
 }

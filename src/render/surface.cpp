@@ -32,8 +32,7 @@ bool CreateDib(SpiderApp& app)
     }
     app.dibBits = bits;
     app.memoryDC = CreateCompatibleDC(nullptr);
-    SelectObject(app.memoryDC, app.dibSection);
-    return true;
+    return app.memoryDC && SelectObject(app.memoryDC, app.dibSection);
 }
 
 void DeleteDib(SpiderApp& app)
@@ -117,10 +116,12 @@ void CreateStrandGradients(SpiderApp& app)
 
 void CreateSurface(SpiderApp& app)
 {
-    if (app.renderTarget) {
+    if (app.renderTarget || !app.factory) {
         return;
     }
+    app.surfaceDrawn = false;
     if (!CreateDib(app)) {
+        DeleteDib(app);
         return;
     }
     if (!CreateRenderTarget(app)) {
@@ -153,6 +154,7 @@ void ReleaseSurface(SpiderApp& app)
     SafeRelease(app.roundStroke);
     SafeRelease(app.renderTarget);
     DeleteDib(app);
+    app.surfaceDrawn = false;
 }
 
 void Present(SpiderApp& app)
@@ -164,4 +166,11 @@ void Present(SpiderApp& app)
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     UpdateLayeredWindow(app.hwnd, screen, &destination, &size, app.memoryDC, &source, 0, &blend, ULW_ALPHA);
     ReleaseDC(nullptr, screen);
+}
+
+void PresentDrawn(SpiderApp& app)
+{
+    if (app.memoryDC && app.dibBits && app.surfaceDrawn) {
+        Present(app);
+    }
 }

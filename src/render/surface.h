@@ -8,3 +8,6 @@
 void CreateSurface(SpiderApp& app);
 void ReleaseSurface(SpiderApp& app);
 void Present(SpiderApp& app);
+// Presents only a surface that holds a finished frame: a surface just built
+// is still empty, and showing it would flash the window blank.
+void PresentDrawn(SpiderApp& app);

@@ -98,6 +98,7 @@ struct SpiderApp {
     ID2D1StrokeStyle* roundStroke = nullptr;  // CreateSurface
     ID2D1Layer* fadeLayer = nullptr;          // CreateSurface
     ID2D1LinearGradientBrush* strandGradients[kStrandGradientCount] = {};  // CreateSurface
+    bool surfaceDrawn = false;                // RenderFrame; cleared by CreateSurface, ReleaseSurface
     std::vector<Anchor> anchors;              // anchor field
     std::vector<int32_t> neighbours;          // neighbour query
     float neighbourOriginX = 0;               // RebuildLayout, neighbour query
@@ -116,9 +117,13 @@ struct SpiderApp {
     // Pointer input
     bool mouseTransparent = false;            // RunApp, UpdateMouseTransparency: WS_EX_TRANSPARENT is set
 
-    // Notification area
-    NOTIFYICONDATAW trayIcon = {};            // RunApp
-    bool trayAdded = false;                   // RunApp, OnCommand
+    // Notification area and menu
+    NOTIFYICONDATAW trayIcon = {};            // AddTrayIcon
+    bool trayAdded = false;                   // AddTrayIcon, RemoveTrayIcon, OnTaskbarCreated: an icon is shown
+    bool trayRetrying = false;                // AddTrayIcon, RemoveTrayIcon: the retry timer runs
+    UINT taskbarCreatedMessage = 0;           // RunApp: the shell's broadcast after it restarts, 0 if unknown
+    bool menuOpen = false;                    // ShowTrayMenu
+    HWND focusToRestore = nullptr;            // ShowTrayMenu, OnCommand: who gets the front back after the menu
 };
 
 // The shcore entry point found at start-up; null when the system lacks it.

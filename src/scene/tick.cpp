@@ -179,15 +179,6 @@ void RecheckDpi(SpiderApp& app)
     }
 }
 
-void DrawAndPresent(SpiderApp& app)
-{
-    UpdateNeighbours(app);
-    RenderFrame(app);
-    if (app.memoryDC && app.dibBits) {
-        Present(app);
-    }
-}
-
 }  // namespace
 
 void OnTick(SpiderApp& app)
@@ -202,6 +193,18 @@ void OnTick(SpiderApp& app)
     EaseDragTension(app, dt);
     RecheckDpi(app);
     DrawAndPresent(app);
+}
+
+// A surface that could not be built is tried again every frame, so a passing
+// shortage of GDI or video memory never freezes the overlay for good.
+void DrawAndPresent(SpiderApp& app)
+{
+    if (!app.renderTarget) {
+        CreateSurface(app);
+    }
+    UpdateNeighbours(app);
+    RenderFrame(app);
+    PresentDrawn(app);
 }
 
 void SetEffect(SpiderApp& app, Effect effect)

@@ -7,6 +7,8 @@
 #include "app/run_app.h"
 #include "app/tray.h"
 #include "geometry/layout.h"
+#include "render/frame.h"
+#include "render/surface.h"
 #include "scene/tick.h"
 #include "support/fixture.h"
 
@@ -52,6 +54,69 @@ TEST_F(DesktopTest, HitsHub_HubNotPlaced_Misses)
     SpiderApp app;
     app.scale = 1.0f;
     EXPECT_FALSE(HitsHub(app, 0, 0));
+}
+
+// A press is routed as the desktop routes it, by the overlay's presented
+// pixels and its answer to the hit test, with the hub held still on a
+// record of its own.
+class GrabDiscTest : public RecordTest {
+protected:
+    void SetUp() override
+    {
+        RecordTest::SetUp();
+        app.hwnd = CreateOverlayClassWindow();
+        ASSERT_NE(app.hwnd, nullptr);
+        SetWindowLongPtrW(app.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
+        ShowWindow(app.hwnd, SW_SHOWNOACTIVATE);
+        app.hubPlaced = true;
+        app.hubX = app.focusX = 960.0f;
+        app.hubY = app.focusY = 540.0f;
+    }
+    void TearDown() override
+    {
+        DestroyWindow(app.hwnd);
+        RecordTest::TearDown();
+    }
+    // The pointer rests at the hub plus (dx, dy) for a tick's worth of
+    // updates, then presses there; whether the hub was grabbed.
+    bool PressAt(int dx, int dy)
+    {
+        const POINT at = {960 + dx, 540 + dy};
+        port::SetPointer(at.x, at.y);
+        app.cursorSeen = true;
+        app.cursorX = static_cast<float>(at.x);
+        app.cursorY = static_cast<float>(at.y);
+        UpdateMouseTransparency(app);
+        RenderFrame(app);
+        Present(app);
+        port::PressButton();
+        port::PumpMessages();
+        const bool grabbed = app.dragging;
+        port::ReleaseButton();
+        port::PumpMessages();
+        return grabbed;
+    }
+};
+
+TEST_F(GrabDiscTest, Press_WithinGrabRadius_GrabsBeyondReachesDesktop)
+{
+    struct Row {
+        const char* name;
+        float scale;
+        int dx, dy;
+        bool grabs;
+    };
+    const Row rows[] = {
+        {"20 px", 1.0f, 20, 0, true},          {"25 px up-left", 1.0f, -15, -20, true},
+        {"26 px down", 1.0f, 0, 26, true},     {"27 px", 1.0f, -27, 0, false},
+        {"38 px at 144 DPI", 1.5f, 0, -38, true}, {"40 px at 144 DPI", 1.5f, 40, 0, false},
+    };
+    for (const Row& row : rows) {
+        app.scale = row.scale;
+        const size_t clicksBefore = port::DesktopClicks().size();
+        EXPECT_EQ(PressAt(row.dx, row.dy), row.grabs) << row.name;
+        EXPECT_EQ(port::DesktopClicks().size() - clicksBefore, row.grabs ? 0u : 2u) << row.name;
+    }
 }
 
 // The whole program on the simulated desktop, driven period by period.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "app/run_app.h"
 #include "app/tray.h"
@@ -227,6 +228,97 @@ TEST_F(WindowProcWithoutRecord, Destroy_PostsQuit)
     MSG message;
     EXPECT_EQ(GetMessageW(&message, nullptr, 0, 0), 0);
     EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+}
+
+// ---- no modal loop from stray messages; Exit from any state ---------------------
+
+// What another program can post that starts a modal loop in the default
+// window procedure: a press on a frame part, Alt and F10, a context menu,
+// and the system commands themselves.
+TEST_F(RunAppTest, StrayModalLoopMessages_EnterNoLoopAndExitStillEnds)
+{
+    struct Row {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Row rows[] = {
+        {"press on the bottom border", WM_NCLBUTTONDOWN, 15},
+        {"press on the caption", WM_NCLBUTTONDOWN, HTCAPTION},
+        {"right release on the frame", WM_NCRBUTTONUP, HTCAPTION},
+        {"context menu", WM_CONTEXTMENU, 0},
+        {"Alt released", WM_SYSKEYUP, 0x12},
+        {"Alt with a letter", WM_SYSCHAR, 'f'},
+        {"keyboard menu", WM_SYSCOMMAND, SC_KEYMENU},
+        {"window move", WM_SYSCOMMAND, SC_MOVE + HTCAPTION},
+        {"window size", WM_SYSCOMMAND, SC_SIZE + 6},
+    };
+    for (const Row& row : rows) {
+        port::Reset();
+        EXPECT_EQ(RunVirtually(3, [&](SpiderApp* app, int period) {
+                      if (period == 2) {
+                          PostMessageW(app->hwnd, row.message, row.wParam, 0);
+                      }
+                  }),
+                  0)
+            << row.name;
+        EXPECT_EQ(port::ModalLoopsEntered(), 0) << row.name;
+        EXPECT_EQ(port::Live().Total(), 0) << row.name;
+    }
+}
+
+// A seeded storm of what any program may post to the overlay: every message
+// below WM_USER with random parameters, leaving out only those that are
+// meant to end zuvo and the website command. Afterwards zuvo still ticks, has
+// entered no modal loop, and Exit ends it with nothing left behind.
+TEST_F(RunAppTest, MessageStorm_ThenExit_EndsWithZeroLeavingNothing)
+{
+    constexpr UINT kUser = 0x0400;
+    constexpr int kStormPeriods = 40;
+    constexpr int kMessagesPerPeriod = 100;
+    std::mt19937 random(20261216);
+    auto storming = [&](UINT message, WPARAM wParam) {
+        switch (message) {
+        case WM_CLOSE:
+        case WM_DESTROY:
+        case WM_NCDESTROY:
+        case WM_QUIT:
+        case WM_QUERYENDSESSION:
+        case WM_ENDSESSION:
+            return false;
+        case WM_SYSCOMMAND:
+            return (wParam & 0xFFF0) != SC_CLOSE;
+        case WM_COMMAND:
+            return LOWORD(wParam) != CommandExit && LOWORD(wParam) != CommandWebsite;
+        default:
+            return true;
+        }
+    };
+    float animTimeAfterStorm = 0.0f;
+    float animTimeAtEnd = 0.0f;
+    EXPECT_EQ(RunVirtually(kStormPeriods + 4, [&](SpiderApp* app, int period) {
+                  if (period <= kStormPeriods) {
+                      for (int n = 0; n < kMessagesPerPeriod; ++n) {
+                          const UINT message = random() % kUser;
+                          const WPARAM wParam = random() % 4 == 0 ? random() % 0x10000 : random();
+                          const LPARAM lParam = static_cast<LPARAM>(random());
+                          if (storming(message, wParam)) {
+                              PostMessageW(app->hwnd, message, wParam, lParam);
+                          }
+                      }
+                  } else if (period == kStormPeriods + 1) {
+                      if (app->paused) {
+                          SendMessageW(app->hwnd, WM_COMMAND, CommandPause, 0);
+                      }
+                      animTimeAfterStorm = app->animTime;
+                  } else {
+                      animTimeAtEnd = app->animTime;
+                  }
+              }),
+              0);
+    EXPECT_EQ(port::ModalLoopsEntered(), 0);
+    EXPECT_GT(animTimeAtEnd, animTimeAfterStorm);  // still ticking after the storm
+    EXPECT_EQ(port::Live().Total(), 0);
 }
 
 }  // namespace

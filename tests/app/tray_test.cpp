@@ -234,6 +234,7 @@ TEST_F(TrayTest, RandomSwitchOnAtRest_SwitchesOnNextTickThenHolds)
 TEST_F(TrayTest, TogglePause_PauseAndResume_StopsClockAndRebuilds)
 {
     std::vector<float> animTimes;
+    int presentsWhenPaused = 0;
     RunVirtually(8, [&](SpiderApp* app, int period) {
         animTimes.push_back(app->animTime);
         const port::WindowState* window = port::FindWindowByClass(kWindowClassName);
@@ -244,6 +245,7 @@ TEST_F(TrayTest, TogglePause_PauseAndResume_StopsClockAndRebuilds)
             EXPECT_FALSE(window->visible);
             EXPECT_EQ(port::Live().timers, 0);
             EXPECT_NE(app->renderTarget, nullptr);  // kept while paused
+            presentsWhenPaused = window->presents;
             port::SetMonitors({{{0, 0, 2560, 1440}, 96}});
             port::SetClock(port::Now() + 60000);  // a long pause
         }
@@ -256,6 +258,10 @@ TEST_F(TrayTest, TogglePause_PauseAndResume_StopsClockAndRebuilds)
             EXPECT_FALSE(app->haveLastCursor);
             EXPECT_EQ(app->virtualWidth, 2560);  // a fresh layout
             EXPECT_NE(app->renderTarget, nullptr);
+            // Shown with a frame of the fresh layout, before any tick.
+            EXPECT_EQ(window->presents, presentsWhenPaused + 1);
+            EXPECT_EQ(window->x, static_cast<int>(app->windowLeft));
+            EXPECT_EQ(window->y, static_cast<int>(app->windowTop));
         }
     });
     ASSERT_EQ(animTimes.size(), 8u);
@@ -281,15 +287,230 @@ TEST_F(TrayTest, Exit_WithIcon_DeletesIconAndEnds)
 
 TEST_F(TrayTest, Exit_IconNeverAdded_SkipsDeletionAndEnds)
 {
-    port::Fail("Shell_NotifyIconW", 1);
+    port::Fail("Shell_NotifyIconW", 2);
     port::RecordCalls(true);
     bool trayAdded = true;
     EXPECT_EQ(RunVirtually(2, [&](SpiderApp* app, int) { trayAdded = app->trayAdded; }), 0);
     EXPECT_FALSE(trayAdded);
     const std::vector<std::string>& calls = port::Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Shell_NotifyIconW"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Shell_NotifyIconW"), 2);  // the add and its fallback only
     EXPECT_TRUE(port::Windows().empty());
     EXPECT_EQ(port::Live().Total(), 0);
+}
+
+// ---- the icon survives the shell ------------------------------------------
+
+TEST_F(TrayTest, TaskbarRestart_IconAddedAgain)
+{
+    std::vector<size_t> iconCounts;
+    std::vector<bool> added;
+    EXPECT_EQ(RunVirtually(4, [&](SpiderApp* app, int period) {
+                  iconCounts.push_back(port::NotifyIcons().size());
+                  added.push_back(app->trayAdded);
+                  if (period == 2) {
+                      port::RestartTaskbar();
+                  }
+              }),
+              0);
+    EXPECT_EQ(iconCounts, (std::vector<size_t>{1, 1, 1, 1}));
+    EXPECT_EQ(added, (std::vector<bool>{true, true, true, true}));
+    EXPECT_TRUE(port::NotifyIcons().empty());
+    EXPECT_EQ(port::Live().Total(), 0);
+}
+
+// A broadcast without a real restart finds the icon still there: it is kept,
+// and counted as shown.
+TEST_F(TrayTest, TaskbarCreatedWithIconStillShown_KeepsOneIcon)
+{
+    bool added = false;
+    RunVirtually(3, [&](SpiderApp* app, int period) {
+        if (period == 2) {
+            SendMessageW(app->hwnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+        } else if (period == 3) {
+            added = app->trayAdded;
+            EXPECT_EQ(port::NotifyIcons().size(), 1u);
+        }
+    });
+    EXPECT_TRUE(added);
+}
+
+TEST_F(TrayTest, FirstAddFails_RetriedEveryFewSecondsUntilShown)
+{
+    port::Fail("Shell_NotifyIconW", 4);  // two adds, each with its fallback
+    std::vector<int> periodsWithIcon;
+    constexpr int kPeriods = 2 * kTrayRetryPeriodMs / kTickPeriodMs + 5;
+    EXPECT_EQ(RunVirtually(kPeriods, [&](SpiderApp* app, int period) {
+                  if (app->trayAdded) {
+                      periodsWithIcon.push_back(period);
+                  }
+                  EXPECT_EQ(app->trayAdded, !port::NotifyIcons().empty()) << period;
+              }),
+              0);
+    ASSERT_FALSE(periodsWithIcon.empty());
+    // Shown by the second retry, six seconds in; then no more retries.
+    EXPECT_EQ(periodsWithIcon.front(), 2 * kTrayRetryPeriodMs / kTickPeriodMs + 1);
+    EXPECT_EQ(periodsWithIcon.size(), static_cast<size_t>(kPeriods - periodsWithIcon.front() + 1));
+    EXPECT_EQ(port::Live().Total(), 0);
+}
+
+TEST_F(TrayTest, AddTrayIcon_GivesTheShellTheSmallImageForTheSystemDpi)
+{
+    struct Row {
+        UINT primaryDpi;
+        int size;
+    };
+    for (const Row row : {Row{96, 16}, Row{144, 24}, Row{192, 32}}) {
+        port::Reset();
+        port::SetMonitors({{{0, 0, 1920, 1080}, row.primaryDpi}});
+        int size = 0;
+        RunVirtually(1, [&](SpiderApp*, int) { size = port::IconSize(port::NotifyIcons().at(0).icon); });
+        EXPECT_EQ(size, row.size) << row.primaryDpi;
+    }
+}
+
+TEST_F(TrayTest, AddTrayIcon_NoSmallImage_FallsBackToTheClassIcon)
+{
+    port::Fail("LoadImageW");
+    HICON icon = nullptr;
+    RunVirtually(1, [&](SpiderApp*, int) { icon = port::NotifyIcons().at(0).icon; });
+    EXPECT_EQ(port::IconSize(icon), 32);
+}
+
+// ---- no ghost icon ----------------------------------------------------------
+
+TEST_F(TrayTest, WindowEndedFromOutside_RemovesIconAndExitsWithZero)
+{
+    struct Row {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Row rows[] = {{"WM_CLOSE", WM_CLOSE, 0},
+                        {"session ending", WM_ENDSESSION, TRUE},
+                        {"close from the window menu", WM_SYSCOMMAND, SC_CLOSE}};
+    for (const Row& row : rows) {
+        port::Reset();
+        int periodsRun = 0;
+        EXPECT_EQ(RunVirtually(6, [&](SpiderApp* app, int period) {
+                      periodsRun = period;
+                      if (period == 2) {
+                          PostMessageW(app->hwnd, row.message, row.wParam, 0);
+                      }
+                  }),
+                  0)
+            << row.name;
+        EXPECT_EQ(periodsRun, 2) << row.name;
+        EXPECT_TRUE(port::NotifyIcons().empty()) << row.name;
+        EXPECT_EQ(port::Live().Total(), 0) << row.name;
+    }
+}
+
+TEST_F(TrayTest, SessionNotEnding_KeepsRunning)
+{
+    int periodsRun = 0;
+    RunVirtually(4, [&](SpiderApp* app, int period) {
+        periodsRun = period;
+        if (period == 2) {
+            SendMessageW(app->hwnd, WM_ENDSESSION, FALSE, 0);
+        }
+    });
+    EXPECT_EQ(periodsRun, 4);
+}
+
+// ---- the front goes back after the menu --------------------------------------
+
+class MenuFocusTest : public TrayTest {
+protected:
+    void SetUp() override
+    {
+        TrayTest::SetUp();
+        user = CreateTestWindow();
+        ShowWindow(user, SW_SHOWNORMAL);
+        SetForegroundWindow(user);
+    }
+    // Opens the menu in period 2 and runs `whileOpen` inside it; the
+    // foreground window in period 3, after the menu has closed.
+    HWND ForegroundAfterMenu(const std::function<void(SpiderApp*)>& whileOpen = {})
+    {
+        HWND after = nullptr;
+        RunVirtually(3, [&](SpiderApp* app, int period) {
+            if (period == 2) {
+                port::SetMenuOpenHook([&] {
+                    EXPECT_EQ(GetForegroundWindow(), app->hwnd);  // needed for the menu to close
+                    if (whileOpen) {
+                        whileOpen(app);
+                    }
+                });
+                Tray(app, WM_RBUTTONUP);
+                port::SetMenuOpenHook({});
+            } else if (period == 3) {
+                after = GetForegroundWindow();
+            }
+        });
+        return after;
+    }
+    HWND user = nullptr;
+};
+
+TEST_F(MenuFocusTest, MenuClosedWithoutChoice_UserWindowInFrontAgain)
+{
+    EXPECT_EQ(ForegroundAfterMenu(), user);
+}
+
+TEST_F(MenuFocusTest, EffectChosen_UserWindowInFrontAgain)
+{
+    port::ChooseMenuItem(2003);
+    EXPECT_EQ(ForegroundAfterMenu(), user);
+}
+
+TEST_F(MenuFocusTest, WebsiteChosen_FrontLeftToThePageOpened)
+{
+    port::ChooseMenuItem(CommandWebsite);
+    EXPECT_NE(ForegroundAfterMenu(), user);
+    EXPECT_EQ(port::ShellExecuted().size(), 1u);
+}
+
+TEST_F(MenuFocusTest, UserClickedAnotherWindowToCloseMenu_ThatWindowStays)
+{
+    HWND other = CreateTestWindow();
+    EXPECT_EQ(ForegroundAfterMenu([&](SpiderApp*) { SetForegroundWindow(other); }), other);
+}
+
+// ---- exit always works --------------------------------------------------------
+
+TEST_F(MenuFocusTest, SecondMenuRequestWhileOpen_Ignored)
+{
+    ForegroundAfterMenu([](SpiderApp* app) { Tray(app, WM_RBUTTONUP); });
+    EXPECT_EQ(port::ShownMenus().size(), 1u);
+}
+
+// Also when the menu loop takes the quit message for itself, as Wine's does.
+TEST_F(TrayTest, ExitWhileMenuOpen_EndsWithZeroLeavingNothing)
+{
+    for (const bool menuLoopTakesQuit : {false, true}) {
+        port::Reset();
+        int periodsRun = 0;
+        bool quitQueued = false;
+        EXPECT_EQ(RunVirtually(4, [&](SpiderApp* app, int period) {
+                      periodsRun = period;
+                      if (period != 2) {
+                          return;
+                      }
+                      port::SetMenuOpenHook([&] {
+                          Command(app, CommandExit);
+                          MSG taken;
+                          while (menuLoopTakesQuit && GetMessageW(&taken, nullptr, 0, 0) > 0) {
+                          }
+                      });
+                      Tray(app, WM_RBUTTONUP);
+                      port::SetMenuOpenHook({});
+                      quitQueued = port::QuitQueued();
+                  }),
+                  0);
+        EXPECT_TRUE(quitQueued) << menuLoopTakesQuit;
+        EXPECT_EQ(periodsRun, 2) << menuLoopTakesQuit;
+        EXPECT_EQ(port::Live().Total(), 0) << menuLoopTakesQuit;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -19,13 +20,49 @@ TEST_F(FrameTest, RenderFrame_Silk_ClearsUnderScaleTransformThenDrawsHubLast)
     TraceCapture trace;
     RenderFrame(app);
     const std::vector<std::string> lines = trace.Lines();
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "BeginDraw");
     EXPECT_EQ(lines[1], "SetTransform 1.5 0 0 1.5 0 0");
     EXPECT_EQ(lines[2], "Clear 0 0 0 0");
-    EXPECT_EQ(lines[3].rfind("FillEllipse", 0), 0u);  // the hub's halo and core
+    EXPECT_EQ(lines[3].rfind("FillEllipse", 0), 0u);  // the grab disc, then the hub's halo and core
     EXPECT_EQ(lines[4].rfind("FillEllipse", 0), 0u);
-    EXPECT_EQ(lines[5], "EndDraw 0x00000000");
+    EXPECT_EQ(lines[5].rfind("FillEllipse", 0), 0u);
+    EXPECT_EQ(lines[6], "EndDraw 0x00000000");
+}
+
+// The grab disc lies under everything, one step of alpha in the hub's colour,
+// reaching two screen pixels past the grab radius; only while the hub can be
+// grabbed.
+TEST_F(FrameTest, RenderFrame_Silk_GrabDiscFirstWhileHubGrabbable)
+{
+    struct Row {
+        const char* name;
+        float scale;
+        bool paused;
+        bool hubPlaced;
+        const char* disc;  // the first drawing line, or null for no disc
+    };
+    const Row rows[] = {
+        {"96 DPI", 1.0f, false, true, "FillEllipse 280 213.5 28 28 solid 0.376470596 1 0.627451003 0.00392156886"},
+        {"192 DPI", 2.0f, false, true, "FillEllipse 140 106.75 27 27 solid 0.376470596 1 0.627451003 0.00392156886"},
+        {"paused", 1.0f, true, true, nullptr},
+        {"hub not placed", 1.0f, false, false, nullptr},
+    };
+    for (const Row& row : rows) {
+        app.scale = row.scale;
+        app.paused = row.paused;
+        app.hubPlaced = row.hubPlaced;
+        app.hubX = app.windowLeft + 280.0f;
+        app.hubY = app.windowTop + 213.5f;
+        TraceCapture trace;
+        RenderFrame(app);
+        const std::string first = trace.Lines().at(3);
+        if (row.disc) {
+            EXPECT_EQ(first, row.disc) << row.name;
+        } else {
+            EXPECT_EQ(first.find("0.00392156886"), std::string::npos) << row.name;
+        }
+    }
 }
 
 struct FadeCase {
@@ -77,20 +114,33 @@ TEST_F(FrameTest, RenderFrame_NoSurface_DrawsNothing)
     EXPECT_TRUE(trace.Lines().empty());
 }
 
-TEST_F(FrameTest, RenderFrame_DeviceLost_RebuildsSurfaceAndDrawsNextFrame)
+TEST_F(FrameTest, RenderFrame_DeviceLost_RebuildsSurfaceAndDrawsFrameAgain)
 {
     TraceCapture trace;
     port::LoseDevice();
     RenderFrame(app);
-    EXPECT_EQ(trace.Lines().back(), "EndDraw 0x8899000C");
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "EndDraw 0x8899000C"), 1);
+    EXPECT_EQ(lines.back(), "EndDraw 0x00000000");
+    EXPECT_TRUE(app.surfaceDrawn);
     ASSERT_NE(app.renderTarget, nullptr);
     EXPECT_NE(app.fadeLayer, nullptr);
     EXPECT_NE(app.dibBits, nullptr);
     EXPECT_EQ(port::Live().renderTargets, 1);
     EXPECT_EQ(port::Live().bitmaps, 1);
-    trace.Clear();
+}
+
+TEST_F(FrameTest, RenderFrame_DeviceLostTwiceInARow_LeavesRebuiltSurfaceUndrawn)
+{
+    port::SetBeginDrawHook([] { port::LoseDevice(); });
+    TraceCapture trace;
     RenderFrame(app);
-    EXPECT_EQ(trace.Lines().back(), "EndDraw 0x00000000");
+    port::SetBeginDrawHook(nullptr);
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "EndDraw 0x8899000C"), 2);
+    EXPECT_NE(app.renderTarget, nullptr);
+    EXPECT_FALSE(app.surfaceDrawn);
+    EXPECT_EQ(port::Live().renderTargets, 1);
 }
 
 TEST_F(FrameTest, DrawPolyline_CountPoints_DrawsCountMinusOneRoundLines)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -330,13 +331,34 @@ TEST_F(TickTest, OnTick_DpiChangesButClampedSizeDoesNot_KeepsSurface)
     }
 }
 
-TEST_F(TickTest, OnTick_NoSurface_DoesNotPresent)
+// A surface that failed to come up is tried again by every tick; one that
+// still cannot be built leaves the window as it was.
+TEST_F(TickTest, OnTick_NoSurface_BuildsItAgainOrPresentsNothing)
 {
-    port::RecordCalls(true);
-    ReleaseSurface(app);
-    TickAfter();
-    for (const std::string& call : port::Calls()) {
-        EXPECT_NE(call, "UpdateLayeredWindow");
+    struct Row {
+        const char* failingCall;
+        bool presents;
+    };
+    const Row rows[] = {{nullptr, true},
+                        {"CreateDIBSection", false},
+                        {"CreateCompatibleDC", false},
+                        {"SelectObject", false},
+                        {"CreateDCRenderTarget", false}};
+    for (const Row& row : rows) {
+        ReleaseSurface(app);
+        if (row.failingCall) {
+            port::Fail(row.failingCall);
+        }
+        port::RecordCalls(true);
+        port::ClearCalls();
+        TickAfter();
+        const std::vector<std::string>& calls = port::Calls();
+        const bool presented = std::find(calls.begin(), calls.end(), "UpdateLayeredWindow") != calls.end();
+        EXPECT_EQ(presented, row.presents) << (row.failingCall ? row.failingCall : "no fault");
+        EXPECT_EQ(app.renderTarget != nullptr, row.presents);
+        EXPECT_EQ(port::Live().dcs, row.presents ? 1 : 0) << "nothing half-built is kept";
+        EXPECT_EQ(port::Live().bitmaps, row.presents ? 1 : 0);
+        port::ClearFaults();
     }
 }
 

@@ -1,16 +1,24 @@
 // zuvo-preview: its command line, monitor layouts and scripts, and whole
 // virtual runs of the real program with their trace, state and pictures.
 #include <cairo.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli.h"
@@ -358,12 +366,14 @@ TEST(PreviewScript, EveryEvent_ParsedAndOrderedByTickThenLine)
         "3 display 0,0,1280,720@96; 1280,0,3200,1080@144\n"
         "   4   devicelost\n"
         "1 down\n"
-        "1 up\n");
+        "1 up\n"
+        "6 taskbar\n");
     const preview::Script script = preview::ParseScript(text, "s.txt");
     using preview::EventKind;
     const std::vector<std::pair<uint32_t, EventKind>> expected = {
         {0, EventKind::Move}, {1, EventKind::Down},       {1, EventKind::Up},      {2, EventKind::Menu},
         {3, EventKind::Display}, {4, EventKind::DeviceLost}, {5, EventKind::Command}, {5, EventKind::Tray},
+        {6, EventKind::Taskbar},
     };
     ASSERT_EQ(script.events.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -502,13 +512,14 @@ TEST_F(PreviewRunTest, PauseCommand_PausedPeriodsDeliverNoTicks)
 {
     struct Row {
         const char* script;
-        std::vector<int> frameTicks;
+        std::vector<int> frameTicks;  // resuming draws a frame of its own before the tick
+        int ticks;
         const char* paused;
     };
     const Row rows[] = {
-        {"3 command 1001\n", {1, 2}, "true"},
-        {"3 command 1001\n6 command 1001\n", {1, 2, 6, 7, 8}, "false"},
-        {"0 command 1001\n", {}, "true"},
+        {"3 command 1001\n", {1, 2}, 2, "true"},
+        {"3 command 1001\n6 command 1001\n", {1, 2, 6, 6, 7, 8}, 5, "false"},
+        {"0 command 1001\n", {}, 0, "true"},
     };
     for (const Row& row : rows) {
         preview::RunOptions options;
@@ -521,7 +532,7 @@ TEST_F(PreviewRunTest, PauseCommand_PausedPeriodsDeliverNoTicks)
         EXPECT_EQ(FrameTicks(Lines(options.trace)), row.frameTicks) << row.script;
         const std::string json = Contents(options.state);
         EXPECT_EQ(StateValue(json, "paused"), row.paused) << row.script;
-        EXPECT_EQ(StateValue(json, "animTime"), AnimTimeAfter(static_cast<int>(row.frameTicks.size())))
+        EXPECT_EQ(StateValue(json, "animTime"), AnimTimeAfter(row.ticks))
             << row.script;
     }
 }
@@ -575,6 +586,31 @@ TEST_F(PreviewRunTest, Frames_OnePngPerPresentedFrameInANewDirectory)
     const PngImage last = ReadPng(options.png);
     EXPECT_EQ(last.width, 560);
     EXPECT_EQ(last.height, 427);
+}
+
+// The last word of each line is where a carriage return would stick.
+TEST_F(PreviewRunTest, ScriptWithCrlfLineEnds_RunsAsWithLfEnds)
+{
+    const std::vector<std::string> lines = {"0 move 700 400 # start", "2 display 0,0,1280,720@96; 1280,0,3200,1080@144",
+                                            "3 command 1001", "5 command 1001", "6 tray 515"};
+    // The trace and the state of a run of the script with these line ends.
+    const auto runWith = [&](const std::string& end) {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + end;
+        }
+        EXPECT_EQ(Main({"run", "--ticks", "7", "--script", WriteScript(text), "--trace", Path("trace.txt"),
+                        "--state", Path("state.json")}),
+                  0)
+            << err_.str();
+        return std::make_pair(Contents(Path("trace.txt")), Contents(Path("state.json")));
+    };
+    const auto [lfTrace, lfState] = runWith("\n");
+    const auto [crlfTrace, crlfState] = runWith("\r\n");
+    EXPECT_EQ(crlfTrace, lfTrace);
+    EXPECT_EQ(crlfState, lfState);
+    EXPECT_EQ(StateValue(crlfState, "monitors"), "[[0,0,1280,720],[1280,0,3200,1080]]");
+    EXPECT_EQ(StateValue(crlfState, "paused"), "true");
 }
 
 TEST_F(PreviewRunTest, MalformedScript_Exit2AndNothingRunsOrIsWritten)
@@ -632,6 +668,235 @@ TEST_F(PreviewRunTest, Frame_SurfaceOfTheGivenSizeAndHeaderedTrace)
     EXPECT_EQ(image.width, 64);
     EXPECT_EQ(image.height, 48);
     EXPECT_EQ(port::Live().Total(), 0);  // the record's factory and surface are released
+}
+
+// ---- hostile input -------------------------------------------------------------
+
+// The options `frame` cannot do without, then `extra`.
+std::vector<std::string> FrameArgs(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> args = {"frame", "--effect", "1",   "--time",  "0", "--focus",
+                                     "1,2",   "--origin", "0,0", "--scale", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+// One line: a newline at the end and no control character before it.
+bool IsOneLine(const std::string& text)
+{
+    return !text.empty() && text.back() == '\n' &&
+           std::none_of(text.begin(), text.end() - 1, [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+TEST_F(PreviewRunTest, HostileValue_MessageIsOneShortLineWithAnEscapedPrefix)
+{
+    constexpr size_t kShortLine = 320;  // the longest wording, with a shown value of escaped bytes
+    const std::string huge(1 << 20, '9');
+    const std::string shown(preview::kShownLength, '9');
+    const std::string letters(preview::kShownLength - 1, 'a');
+    struct Row {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const Row rows[] = {
+        {{"run", "--ticks", huge}, "--ticks: " + shown + "... is out of range"},
+        {{"run", "--" + huge, "1"}, "unknown option '--" + shown.substr(2) + "...' for run"},
+        {{"run", "--seed", "12\r"}, "--seed: '12\\r' is not a whole number"},
+        {{"run", "--monitors", "0,0,1920,1080@96\t\x1b"}, "--monitors: '96\\t\\x1B' is not a whole number"},
+        {{"run", "--script", "no\nsuch.txt"}, "cannot read script no\\nsuch.txt"},
+        {{"run", "--script", WriteScript("1 " + huge + "\r\n")}, ":1: unknown event '" + shown + "...'"},
+        // The cut falls inside the two bytes of an e acute: the letter goes whole.
+        {{"run", "--effect", letters + "\xC3\xA9"}, "unknown effect '" + letters + "...'"},
+        {FrameArgs({"--fade", "1." + huge}), "--fade: 1." + shown.substr(2) + "... is not between 0 and 1"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Main(row.args), 2) << row.named;
+        const std::string message = err_.str();
+        EXPECT_TRUE(IsOneLine(message)) << message;
+        EXPECT_NE(message.find(row.named), std::string::npos) << message.substr(0, 300);
+        EXPECT_LT(message.size(), kShortLine) << row.named;
+    }
+}
+
+TEST_F(PreviewRunTest, EmptyOutputPath_Exit2NamingTheOptionAndNothingWritten)
+{
+    const std::string state = Path("state.json");
+    const std::pair<std::vector<std::string>, const char*> rows[] = {
+        {{"run", "--ticks", "1", "--png", "", "--state", state}, "--png: the path is empty"},
+        {{"run", "--ticks", "1", "--state", ""}, "--state: the path is empty"},
+        {{"run", "--ticks", "1", "--trace", "", "--state", state}, "--trace: the path is empty"},
+        {{"run", "--ticks", "1", "--frames", "", "--state", state}, "--frames: the path is empty"},
+        {{"run", "--ticks", "1", "--script", "", "--state", state}, "--script: the path is empty"},
+        {FrameArgs({"--png", "", "--trace", Path("frame.txt")}), "--png: the path is empty"},
+        {FrameArgs({"--trace", ""}), "--trace: the path is empty"},
+        {{"sheet", "--out", ""}, "--out: the path is empty"},
+    };
+    for (const auto& [args, named] : rows) {
+        EXPECT_EQ(Main(args), 2) << named;
+        EXPECT_EQ(err_.str(), std::string("zuvo-preview: ") + named + "\n");
+        EXPECT_EQ(Files(), std::vector<std::string>{}) << named;
+    }
+}
+
+TEST_F(PreviewRunTest, SameOutputPathTwice_Exit2NamingBothAndNothingWritten)
+{
+    fs::create_directory(dir_ / "sub");
+    fs::create_directory_symlink(dir_, dir_ / "link");
+    const std::vector<std::string> before = Files();
+    const std::pair<std::vector<std::string>, const char*> rows[] = {
+        {{"run", "--png", Path("a"), "--state", Path("a")}, "--png and --state name the same path"},
+        {{"run", "--trace", Path("a"), "--state", Path("./a")}, "--trace and --state name the same path"},
+        {{"run", "--png", Path("a"), "--trace", Path("sub/../a")}, "--png and --trace name the same path"},
+        {{"run", "--state", Path("link/a"), "--png", Path("a")}, "--png and --state name the same path"},
+        {{"run", "--frames", Path("shots"), "--png", Path("shots/")}, "--png and --frames name the same path"},
+        {{"run", "--frames", Path("sub"), "--state", Path("sub/frame-00002.png")},
+         "is one of the pictures --frames writes"},
+        {FrameArgs({"--png", Path("f"), "--trace", Path("sub/../f")}), "--png and --trace name the same path"},
+    };
+    for (const auto& [args, named] : rows) {
+        EXPECT_EQ(Main(args), 2) << named;
+        EXPECT_NE(err_.str().find(named), std::string::npos) << err_.str();
+        EXPECT_EQ(Files(), before) << named;
+    }
+    EXPECT_EQ(port::FindWindowByClass(L"KesuSpiderD2D"), nullptr);
+
+    const preview::CommandLine apart = preview::ParseCommandLine({"run", "--png", Path("a.png"), "--state",
+                                                                  Path("a.json"), "--trace", Path("a.txt"),
+                                                                  "--frames", Path("a"), "--script", Path("a.png")});
+    EXPECT_EQ(apart.run.frames, Path("a"));
+}
+
+// ---- interruption ---------------------------------------------------------------
+
+// zuvo-preview as a child process, its standard error into a file, with
+// SIGINT and SIGTERM at their default handling whatever the test runner's
+// are. Killed and reaped when it goes, if it still runs.
+class PreviewChild {
+public:
+    PreviewChild(const std::vector<std::string>& args, const std::string& errPath)
+    {
+        std::vector<std::string> words = {ZUVO_PREVIEW_PROGRAM};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    PreviewChild(const PreviewChild&) = delete;
+    PreviewChild& operator=(const PreviewChild&) = delete;
+    ~PreviewChild()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool Started() const { return pid_ > 0; }
+    void Signal(int number) const { kill(pid_, number); }
+
+    // The wait status once it has ended; none if it runs on past `patience`.
+    std::optional<int> Ended(std::chrono::seconds patience)
+    {
+        int status = 0;
+        const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, patience);
+        if (!ended) {
+            return std::nullopt;
+        }
+        pid_ = -1;
+        return status;
+    }
+
+    // Polls `done` until it holds; false if it does not within `patience`.
+    static bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds patience)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool HoldsAFrame(const fs::path& directory)
+{
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(directory, ignored)) {
+        if (entry.path().filename().string().rfind("frame-", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A run far longer than the test, stopped once its first frame is on disk:
+// every temporary file goes, and the frames folder too unless it was there
+// before (then only this run's files in it go).
+TEST_F(PreviewRunTest, InterruptedRun_RemovesWhatItMadeAndExitsWith128PlusSignal)
+{
+    constexpr std::chrono::seconds kPatience(60);  // a sanitizer build starts slowly
+    struct Row {
+        int signal;
+        const char* frames;
+        bool folderExists;
+    };
+    const Row rows[] = {
+        {SIGTERM, "new/shots", false},
+        {SIGINT, "shots", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.frames);
+        const fs::path frames = dir_ / row.frames;
+        if (row.folderExists) {
+            fs::create_directories(frames);
+            std::ofstream(frames / "mine.txt") << "kept\n";
+        }
+        const std::vector<std::string> before = Files();
+        const std::string errPath = Path("stderr.txt");
+        {
+            PreviewChild child({"run", "--ticks", "4294967295", "--frames", frames.string(), "--png",
+                                Path("last.png"), "--trace", Path("trace.txt"), "--state", Path("state.json")},
+                               errPath);
+            ASSERT_TRUE(child.Started());
+            ASSERT_TRUE(PreviewChild::WaitUntil([&] { return HoldsAFrame(frames); }, kPatience));
+            child.Signal(row.signal);
+            const std::optional<int> status = child.Ended(kPatience);
+            ASSERT_TRUE(status.has_value()) << "still running after the signal";
+            ASSERT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
+            EXPECT_EQ(WEXITSTATUS(*status), 128 + row.signal);
+        }
+        EXPECT_EQ(Contents(errPath), "zuvo-preview: interrupted by signal " + std::to_string(row.signal) +
+                                         "; nothing was written\n");
+        fs::remove(errPath);
+        EXPECT_EQ(Files(), before);
+    }
 }
 
 // ---- the sheet ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "frame_preview.h"
+#include "interrupt.h"
 #include "options.h"
 #include "run_preview.h"
 #include "sheet_preview.h"
@@ -10,6 +11,7 @@ namespace {
 
 constexpr int kRunFailed = 1;
 constexpr int kBadInput = 2;
+constexpr int kStoppedBySignal = 128;  // plus the signal's number, as a shell reports it
 
 void Execute(const CommandLine& line, std::ostream& out)
 {
@@ -33,12 +35,16 @@ void Execute(const CommandLine& line, std::ostream& out)
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    const InterruptHandlers handlers;
     try {
         Execute(ParseCommandLine(args), out);
         return 0;
     } catch (const InputError& error) {
         err << "zuvo-preview: " << error.what() << '\n';
         return kBadInput;
+    } catch (const Interrupted& stop) {
+        err << "zuvo-preview: " << stop.what() << '\n';
+        return kStoppedBySignal + stop.signal;
     } catch (const std::exception& error) {
         err << "zuvo-preview: " << error.what() << '\n';
         return kRunFailed;

@@ -16,7 +16,8 @@ namespace preview {
 std::vector<uint32_t> DrawFrame(SpiderApp& app, std::ostream* trace);
 
 // Draws one frame on a fresh simulated desktop and writes the PNG and the
-// trace the options ask for. Throws RunError; nothing is written then.
+// trace the options ask for. Throws RunError or Interrupted; nothing is
+// written then.
 void FramePreview(const FrameOptions& options);
 
 }  // namespace preview

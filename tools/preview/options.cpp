@@ -4,11 +4,15 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <set>
 
 namespace preview {
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const kEffectNames[kEffectCount] = {"Silk",      "Cube",      "Nebula",    "Gears",   "TacticalLock",
                                                 "Fireflies", "HexShield", "Gyroscope", "Bubbles", "Planet"};
@@ -16,17 +20,45 @@ const char* const kEffectNames[kEffectCount] = {"Silk",      "Cube",      "Nebul
 // A surface beyond this is a typing mistake, not a picture.
 constexpr int64_t kMaxSurfaceSide = 8192;
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 bool SameLetters(const std::string& a, const char* b)
 {
     const std::string other(b);
     return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+// Up to kShownLength bytes, less the start of a UTF-8 sequence the limit cuts.
+size_t ShownPrefixLength(const std::string& text)
+{
+    constexpr size_t kLongestSequence = 4;
+    const auto continues = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    size_t length = std::min(text.size(), kShownLength);
+    for (size_t back = 1; back < kLongestSequence && length < text.size() && length > 0 && continues(length); ++back) {
+        --length;
+    }
+    return length;
+}
+
+std::string Escaped(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+    case '\r':
+        return "\\r";
+    case '\n':
+        return "\\n";
+    case '\t':
+        return "\\t";
+    default:
+        break;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        return escaped;
+    }
+    return std::string(1, c);
 }
 
 float ParseFloat(const std::string& text, const std::string& what)
@@ -44,7 +76,7 @@ float ParseFraction(const std::string& text, const std::string& what)
 {
     const float value = ParseFloat(text, what);
     if (value < 0.0f || value > 1.0f) {
-        throw InputError(what + ": " + text + " is not between 0 and 1");
+        throw InputError(what + ": " + Shown(text) + " is not between 0 and 1");
     }
     return value;
 }
@@ -71,6 +103,90 @@ std::pair<float, float> ParseFloatPair(const std::string& text, const std::strin
 {
     const auto [x, y] = SplitPair(text, ',', what, "X,Y");
     return {ParseFloat(x, what), ParseFloat(y, what)};
+}
+
+// An empty path stands for "not given" in the options, so it is refused.
+std::string ParsePath(const std::string& text, const std::string& what)
+{
+    if (text.empty()) {
+        throw InputError(what + ": the path is empty");
+    }
+    return text;
+}
+
+// An output option and its path; an empty path is one not given.
+struct OutputPath {
+    const char* option;
+    std::string path;
+};
+
+// Where a path leads, so that two spellings of one file compare equal:
+// symbolic links, "." and ".." resolved as far as the path exists.
+fs::path Resolved(const std::string& path)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    if (error) {
+        return fs::path(path).lexically_normal();
+    }
+    const fs::path canonical = fs::weakly_canonical(absolute, error);
+    const fs::path resolved = (error ? absolute : canonical).lexically_normal();
+    return resolved.has_filename() ? resolved : resolved.parent_path();  // "dir/" is dir
+}
+
+// The names FramePath gives: "frame-" and five digits or more, then ".png".
+bool IsFrameName(const std::string& name)
+{
+    const std::string prefix = "frame-";
+    const std::string suffix = ".png";
+    constexpr size_t kLeastDigits = 5;
+    if (name.size() < prefix.size() + kLeastDigits + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// Each output is written under a temporary name of its own and renamed at
+// the end, so two outputs on one file would leave one half-done: refused.
+// `--frames` is one of the outputs, a directory.
+void CheckOutputsDiffer(const std::vector<OutputPath>& outputs)
+{
+    std::vector<std::pair<const OutputPath*, fs::path>> given;
+    for (const OutputPath& output : outputs) {
+        if (!output.path.empty()) {
+            given.emplace_back(&output, Resolved(output.path));
+        }
+    }
+    for (size_t i = 0; i < given.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (given[j].second == given[i].second) {
+                throw InputError(std::string(given[j].first->option) + " and " + given[i].first->option +
+                                 " name the same path " + Quoted(given[i].first->path));
+            }
+        }
+    }
+}
+
+// An output in the frames directory must not take a frame's name.
+void CheckFramesApart(const std::vector<OutputPath>& outputs, const std::string& frames)
+{
+    if (frames.empty()) {
+        return;
+    }
+    const fs::path directory = Resolved(frames);
+    for (const OutputPath& output : outputs) {
+        if (output.path.empty()) {
+            continue;
+        }
+        const fs::path resolved = Resolved(output.path);
+        if (resolved.parent_path() == directory && IsFrameName(resolved.filename().string())) {
+            throw InputError(std::string(output.option) + ": " + Quoted(output.path) +
+                             " is one of the pictures --frames writes");
+        }
+    }
 }
 
 std::string Trimmed(const std::string& text)
@@ -153,13 +269,17 @@ RunOptions ParseRun(const std::vector<std::string>& args)
         {"--seed", [&](auto& n, auto& v) { run.seed = static_cast<uint32_t>(ParseInteger(v, 0, UINT32_MAX, n)); }},
         {"--ticks", [&](auto& n, auto& v) { run.ticks = static_cast<uint32_t>(ParseInteger(v, 0, UINT32_MAX, n)); }},
         {"--pointer", [&](auto& n, auto& v) { run.pointer = ParsePoint(v, n); }},
-        {"--script", [&](auto&, auto& v) { run.script = v; }},
-        {"--png", [&](auto&, auto& v) { run.png = v; }},
-        {"--frames", [&](auto&, auto& v) { run.frames = v; }},
-        {"--trace", [&](auto&, auto& v) { run.trace = v; }},
-        {"--state", [&](auto&, auto& v) { run.state = v; }},
+        {"--script", [&](auto& n, auto& v) { run.script = ParsePath(v, n); }},
+        {"--png", [&](auto& n, auto& v) { run.png = ParsePath(v, n); }},
+        {"--frames", [&](auto& n, auto& v) { run.frames = ParsePath(v, n); }},
+        {"--trace", [&](auto& n, auto& v) { run.trace = ParsePath(v, n); }},
+        {"--state", [&](auto& n, auto& v) { run.state = ParsePath(v, n); }},
     };
     const std::set<std::string> given = ParseOptions(args, 1, rows, "run");
+    const std::vector<OutputPath> outputs = {
+        {"--png", run.png}, {"--trace", run.trace}, {"--state", run.state}, {"--frames", run.frames}};
+    CheckOutputsDiffer(outputs);
+    CheckFramesApart(outputs, run.frames);
     if (given.count("--pointer") == 0) {
         const RECT& primary = run.monitors.front().rect;
         run.pointer = {(primary.left + primary.right) / 2, (primary.top + primary.bottom) / 2};
@@ -179,7 +299,7 @@ FrameOptions ParseFrame(const std::vector<std::string>& args)
          [&](auto& n, auto& v) {
              frame.scale = ParseFloat(v, n);
              if (!(frame.scale > 0.0f)) {
-                 throw InputError(n + ": " + v + " is not above 0");
+                 throw InputError(n + ": " + Shown(v) + " is not above 0");
              }
          }},
         {"--lock", [&](auto& n, auto& v) { frame.lock = ParseFraction(v, n); }},
@@ -191,10 +311,11 @@ FrameOptions ParseFrame(const std::vector<std::string>& args)
              frame.width = static_cast<int32_t>(ParseInteger(w, 1, kMaxSurfaceSide, n));
              frame.height = static_cast<int32_t>(ParseInteger(h, 1, kMaxSurfaceSide, n));
          }},
-        {"--png", [&](auto&, auto& v) { frame.png = v; }},
-        {"--trace", [&](auto&, auto& v) { frame.trace = v; }},
+        {"--png", [&](auto& n, auto& v) { frame.png = ParsePath(v, n); }},
+        {"--trace", [&](auto& n, auto& v) { frame.trace = ParsePath(v, n); }},
     };
     const std::set<std::string> given = ParseOptions(args, 1, rows, "frame");
+    CheckOutputsDiffer({{"--png", frame.png}, {"--trace", frame.trace}});
     for (const char* required : {"--effect", "--time", "--focus", "--origin", "--scale"}) {
         if (given.count(required) == 0) {
             throw InputError(std::string("frame needs ") + required);
@@ -207,7 +328,7 @@ SheetOptions ParseSheet(const std::vector<std::string>& args)
 {
     SheetOptions sheet;
     const std::vector<OptionRow> rows = {
-        {"--out", [&](auto&, auto& v) { sheet.out = v; }},
+        {"--out", [&](auto& n, auto& v) { sheet.out = ParsePath(v, n); }},
     };
     const std::set<std::string> given = ParseOptions(args, 1, rows, "sheet");
     if (given.count("--out") == 0) {
@@ -217,6 +338,28 @@ SheetOptions ParseSheet(const std::vector<std::string>& args)
 }
 
 }  // namespace
+
+std::string Shown(const std::string& text)
+{
+    const size_t length = ShownPrefixLength(text);
+    std::string shown;
+    for (size_t i = 0; i < length; ++i) {
+        shown += Escaped(text[i]);
+    }
+    return length < text.size() ? shown + "..." : shown;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + Shown(text) + "'";
+}
+
+std::string FramePath(const std::string& directory, unsigned number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05u.png", number);
+    return directory + name;
+}
 
 const char* EffectName(Effect effect)
 {
@@ -232,7 +375,7 @@ int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const st
         throw InputError(what + ": " + Quoted(text) + " is not a whole number");
     }
     if (error == std::errc::result_out_of_range || value < min || value > max) {
-        throw InputError(what + ": " + text + " is out of range (" + std::to_string(min) + " to " +
+        throw InputError(what + ": " + Shown(text) + " is out of range (" + std::to_string(min) + " to " +
                          std::to_string(max) + ")");
     }
     return value;
@@ -321,6 +464,8 @@ virtual time and then chooses Exit.
                                     command ID, as a click on it would
                      display LAYOUT a new monitor layout, then WM_DISPLAYCHANGE
                      devicelost     the next EndDraw reports a lost render target
+                     taskbar        the shell restarts: every notification icon
+                                    is dropped and TaskbarCreated is broadcast
                      down, up       the left button at the pointer, hit-tested
                                     as the desktop would: a press the overlay
                                     does not take goes to the desktop below
@@ -343,8 +488,10 @@ sheet: one picture of all ten effects side by side, five to a row, each a
 on a dark background as on a desktop.
   --out FILE       the PNG to write
 
-Outputs appear whole or not at all. Exit status: 0 done, 1 the run or an
-output failed, 2 bad options or input.
+Outputs appear whole or not at all, also when SIGINT, SIGTERM or SIGHUP stops
+the command, and no two of them may be the same file. Exit status: 0 done,
+1 the run or an output failed, 2 bad options or input, 128+N stopped by
+signal N.
 )";
 }
 

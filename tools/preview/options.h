@@ -77,9 +77,21 @@ const char* EffectName(Effect effect);
 // A whole number from min to max.
 int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const std::string& what);
 
+// Text from the command line or a file as a message shows it, so that every
+// message stays one short line: at most kShownLength characters (never half
+// of a UTF-8 sequence), then "...", with control characters escaped as \r,
+// \n, \t or \xNN.
+constexpr size_t kShownLength = 64;
+std::string Shown(const std::string& text);
+// Shown, in single quotes.
+std::string Quoted(const std::string& text);
+
 // Screen coordinates fit the 16-bit fields of the pointer messages.
 constexpr int64_t kMinCoordinate = -32768;
 constexpr int64_t kMaxCoordinate = 32767;
+
+// The picture of presented frame `number` in a `--frames` directory.
+std::string FramePath(const std::string& directory, unsigned number);
 
 const char* Usage();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "interrupt.h"
 #include "options.h"
 
 namespace preview {
@@ -21,7 +22,7 @@ std::string Outputs::Reserve(const std::string& target)
     const std::string temporary = target + ".part";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
-        throw RunError("cannot write " + target + ": " + std::strerror(errno));
+        throw RunError("cannot write " + Shown(target) + ": " + std::strerror(errno));
     }
     std::fclose(file);
     pending_.push_back({temporary, target});
@@ -41,12 +42,12 @@ void Outputs::MakeDirectory(const std::string& directory)
     }
     for (const fs::path& path : missing) {
         if (!fs::create_directory(path, error)) {
-            throw RunError("cannot create directory " + path.string() + ": " + error.message());
+            throw RunError("cannot create directory " + Shown(path.string()) + ": " + error.message());
         }
         madeDirectories_.push_back(path.string());
     }
     if (!fs::is_directory(directory, error)) {
-        throw RunError("cannot write into " + directory + ": not a directory");
+        throw RunError("cannot write into " + Shown(directory) + ": not a directory");
     }
 }
 
@@ -57,7 +58,7 @@ TraceFile::TraceFile(Outputs& outputs, const std::string& target) : target_(targ
     }
     file_.open(outputs.Reserve(target), std::ios::binary);
     if (!file_) {
-        throw RunError("cannot write " + target);
+        throw RunError("cannot write " + Shown(target));
     }
     open_ = true;
 }
@@ -70,19 +71,20 @@ void TraceFile::Close()
     file_.close();
     open_ = false;
     if (!file_) {
-        throw RunError("cannot write " + target_);
+        throw RunError("cannot write " + Shown(target_));
     }
 }
 
 void Outputs::Commit()
 {
+    StopIfInterrupted();
     // A failed rename leaves the rest to Discard; a renamed temporary is gone
     // and cannot be removed by it.
     for (const Pending& next : pending_) {
         std::error_code error;
         fs::rename(next.temporary, next.target, error);
         if (error) {
-            throw RunError("cannot write " + next.target + ": " + error.message());
+            throw RunError("cannot write " + Shown(next.target) + ": " + error.message());
         }
     }
     pending_.clear();

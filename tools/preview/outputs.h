@@ -23,7 +23,8 @@ public:
     // Creates the directory and its parents if missing; the ones made here
     // are removed again, when empty, unless the set is committed.
     void MakeDirectory(const std::string& directory);
-    // Renames every temporary onto its target. Throws RunError.
+    // Renames every temporary onto its target, unless a signal asked to
+    // stop. Throws RunError or Interrupted.
     void Commit();
 
 private:

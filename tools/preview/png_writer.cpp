@@ -35,7 +35,8 @@ void WritePng(const std::string& path, int width, int height, const uint32_t* pi
     // writer un-premultiplies as it writes.
     ImageSurface image{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)};
     if (cairo_surface_status(image.surface) != CAIRO_STATUS_SUCCESS) {
-        throw RunError("cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " image for " + path);
+        throw RunError("cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " image for " +
+                       Shown(path));
     }
     cairo_surface_flush(image.surface);
     unsigned char* data = cairo_image_surface_get_data(image.surface);
@@ -48,7 +49,7 @@ void WritePng(const std::string& path, int width, int height, const uint32_t* pi
     cairo_surface_mark_dirty(image.surface);
     const cairo_status_t status = cairo_surface_write_to_png(image.surface, path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
-        throw RunError("cannot write " + path + ": " + cairo_status_to_string(status));
+        throw RunError("cannot write " + Shown(path) + ": " + cairo_status_to_string(status));
     }
 }
 

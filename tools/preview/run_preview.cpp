@@ -5,6 +5,7 @@
 
 #include "app/run_app.h"
 #include "app/tray.h"
+#include "interrupt.h"
 #include "outputs.h"
 #include "png_writer.h"
 #include "script.h"
@@ -32,20 +33,13 @@ SpiderApp* OverlayRecord()
     return overlay ? reinterpret_cast<SpiderApp*>(overlay->userData) : nullptr;
 }
 
-std::string FramePath(const std::string& directory, unsigned number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05u.png", number);
-    return directory + name;
-}
-
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
     out.close();
     if (!out) {
-        throw RunError("cannot write " + path);
+        throw RunError("cannot write " + Shown(path));
     }
 }
 
@@ -62,7 +56,7 @@ public:
     void OnIdle()
     {
         while (stage_ != Stage::Done) {
-            if (!error_.empty()) {
+            if (!error_.empty() || InterruptSignal() != 0) {
                 Finish();
             } else if (stage_ == Stage::Events) {
                 stage_ = Stage::Tick;
@@ -177,6 +171,9 @@ private:
         case EventKind::DeviceLost:
             port::LoseDevice();
             return false;
+        case EventKind::Taskbar:
+            port::RestartTaskbar();
+            return false;
         }
         return false;
     }
@@ -289,6 +286,7 @@ void RunPreview(const RunOptions& options)
         InstalledHooks hooks(driver, trace.Stream());
         status = RunApp(port::Instance(), options.effect);
     }
+    StopIfInterrupted();
     if (status != 0) {
         throw RunError("zuvo failed to start (RunApp returned " + std::to_string(status) + ")");
     }

@@ -22,7 +22,7 @@ struct EventName {
 const EventName kEventNames[] = {
     {"move", EventKind::Move},       {"down", EventKind::Down},     {"up", EventKind::Up},
     {"command", EventKind::Command}, {"tray", EventKind::Tray},     {"menu", EventKind::Menu},
-    {"display", EventKind::Display}, {"devicelost", EventKind::DeviceLost},
+    {"display", EventKind::Display}, {"devicelost", EventKind::DeviceLost}, {"taskbar", EventKind::Taskbar},
 };
 
 std::string WithoutComment(const std::string& line)
@@ -66,7 +66,7 @@ EventKind KindOf(const std::string& word)
             return name.kind;
         }
     }
-    throw InputError("unknown event '" + word + "'");
+    throw InputError("unknown event " + Quoted(word));
 }
 
 ScriptEvent ParseEvent(const std::vector<std::string>& words)
@@ -98,6 +98,7 @@ ScriptEvent ParseEvent(const std::vector<std::string>& words)
     case EventKind::Down:
     case EventKind::Up:
     case EventKind::DeviceLost:
+    case EventKind::Taskbar:
         ExpectArguments(words, 0);
         break;
     }
@@ -106,7 +107,7 @@ ScriptEvent ParseEvent(const std::vector<std::string>& words)
 
 std::string Where(const Script& script, int line)
 {
-    return script.name + ":" + std::to_string(line) + ": ";
+    return Shown(script.name) + ":" + std::to_string(line) + ": ";
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ Script ParseScript(std::istream& in, const std::string& name)
         script.events.back().line = number;
     }
     if (in.bad()) {
-        throw InputError("cannot read script " + name);
+        throw InputError("cannot read script " + Shown(name));
     }
     std::stable_sort(script.events.begin(), script.events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.tick < b.tick; });
@@ -141,11 +142,11 @@ Script LoadScript(const std::string& path)
 {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
-        throw InputError("cannot read script " + path + ": it is a directory");
+        throw InputError("cannot read script " + Shown(path) + ": it is a directory");
     }
     std::ifstream in(path);
     if (!in) {
-        throw InputError("cannot read script " + path + ": " + std::strerror(errno));
+        throw InputError("cannot read script " + Shown(path) + ": " + std::strerror(errno));
     }
     return ParseScript(in, path);
 }

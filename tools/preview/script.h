@@ -10,7 +10,7 @@
 
 namespace preview {
 
-enum class EventKind { Move, Down, Up, Command, Tray, Menu, Display, DeviceLost };
+enum class EventKind { Move, Down, Up, Command, Tray, Menu, Display, DeviceLost, Taskbar };
 
 struct ScriptEvent {
     uint32_t tick = 0;  // applied just before this period's tick; 0 is before the first period

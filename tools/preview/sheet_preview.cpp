@@ -8,6 +8,7 @@
 
 #include "frame_preview.h"
 #include "geometry/layout.h"
+#include "interrupt.h"
 #include "outputs.h"
 #include "png_writer.h"
 #include "scene/anchor_field.h"
@@ -196,6 +197,7 @@ void SheetPreview(const SheetOptions& options)
     SetSourceColour(cr, kSheetBackground);
     cairo_paint(cr);
     for (int e = 0; e < kEffectCount; ++e) {
+        StopIfInterrupted();
         const double x = (e % kSheetColumns) * kTileWidth;
         const double y = (e / kSheetColumns) * (kTileHeight + kLabelHeight);
         DrawTile(cr, static_cast<Effect>(e), x, y);

@@ -17,7 +17,8 @@ constexpr int kTileHeight = 427;
 constexpr int kLabelHeight = 48;
 constexpr uint32_t kSheetBackground = 0xFF0D1424u;  // opaque, 0xAARRGGBB
 
-// Draws every tile and writes the PNG. Throws RunError; nothing is written then.
+// Draws every tile and writes the PNG. Throws RunError or Interrupted;
+// nothing is written then.
 void SheetPreview(const SheetOptions& options);
 
 }  // namespace preview

@@ -96,6 +96,10 @@ void Advance(ULONGLONG ms);
 // after the hook returns, GetMessageW returns -1 so a stuck run ends.
 void SetIdleHook(std::function<void()> hook);
 
+// True while a WM_QUIT waits in the thread's queue: the program's loop will
+// end when it gets there.
+bool QuitQueued();
+
 // Delivers every message now queued (as GetMessageW + DispatchMessageW
 // would, pointer input routed) without entering a loop; for tests that
 // drive the window directly.
@@ -175,6 +179,13 @@ struct NotifyIcon {
     std::wstring tip;
 };
 const std::vector<NotifyIcon>& NotifyIcons();  // icons currently added
+// The shell restarting (Explorer crashed or was updated): every icon is
+// dropped, then the registered "TaskbarCreated" message is posted to every
+// window, as the new taskbar broadcasts it.
+void RestartTaskbar();
+// The size in pixels of the program icon's image behind a handle
+// (LoadIconW gives the 32 px one), 0 for any other handle.
+int IconSize(HICON icon);
 
 struct MenuItem {
     UINT flags = 0;
@@ -193,6 +204,14 @@ const std::vector<ShownMenu>& ShownMenus();
 // The next TrackPopupMenu picks the item with this command id: it posts
 // WM_COMMAND to the owner as the real menu loop does.
 void ChooseMenuItem(UINT id);
+// Called inside TrackPopupMenu while the menu is open, where the real menu
+// loop goes on dispatching the thread's messages; null for none.
+void SetMenuOpenHook(std::function<void()> hook);
+// Modal loops the default window procedure has entered: the window menu,
+// a move or size loop, as a real DefWindowProcW would for SC_KEYMENU,
+// SC_MOUSEMENU, SC_MOVE and SC_SIZE (also reached from a press on the
+// caption, Alt or F10, or a context menu).
+int ModalLoopsEntered();
 
 const std::vector<std::wstring>& ShellExecuted();  // "verb file" of each ShellExecuteW
 

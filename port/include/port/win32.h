@@ -150,6 +150,11 @@ struct NOTIFYICONDATAW {
     HICON hBalloonIcon;
 };
 
+struct CHANGEFILTERSTRUCT {
+    DWORD cbSize;
+    DWORD ExtStatus;
+};
+
 struct BITMAPINFOHEADER {
     DWORD biSize;
     LONG biWidth;
@@ -187,19 +192,34 @@ struct BLENDFUNCTION {
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+#define WM_CLOSE 0x0010
+#define WM_QUERYENDSESSION 0x0011
 #define WM_ERASEBKGND 0x0014
+#define WM_ENDSESSION 0x0016
 #define WM_SHOWWINDOW 0x0018
+#define WM_CANCELMODE 0x001F
 #define WM_SETCURSOR 0x0020
 #define WM_MOUSEACTIVATE 0x0021
 #define WM_GETMINMAXINFO 0x0024
 #define WM_WINDOWPOSCHANGING 0x0046
 #define WM_WINDOWPOSCHANGED 0x0047
+#define WM_CONTEXTMENU 0x007B
 #define WM_DISPLAYCHANGE 0x007E
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCCALCSIZE 0x0083
 #define WM_NCHITTEST 0x0084
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONDBLCLK 0x00A3
+#define WM_NCRBUTTONDOWN 0x00A4
+#define WM_NCRBUTTONUP 0x00A5
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
 #define WM_COMMAND 0x0111
+#define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
@@ -212,6 +232,12 @@ struct BLENDFUNCTION {
 #define WM_APP 0x8000
 
 #define MA_NOACTIVATE 3
+#define HTCAPTION 2
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MOUSEMENU 0xF090
+#define SC_KEYMENU 0xF100
+#define SC_CLOSE 0xF060
 #define HTTRANSPARENT (-1)
 #define HTCLIENT 1
 #define MK_LBUTTON 0x0001
@@ -243,10 +269,16 @@ struct BLENDFUNCTION {
 #define SM_YVIRTUALSCREEN 77
 #define SM_CXVIRTUALSCREEN 78
 #define SM_CYVIRTUALSCREEN 79
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
 #define MONITOR_DEFAULTTONEAREST 0x00000002
 
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define IDC_HAND MAKEINTRESOURCEW(32649)
+#define IMAGE_ICON 1
+#define LR_DEFAULTCOLOR 0x00000000u
+#define LR_SHARED 0x00008000u
+#define MSGFLT_ALLOW 1
 
 // Menus.
 #define MF_STRING 0x00000000u
@@ -259,6 +291,7 @@ struct BLENDFUNCTION {
 
 // Notification area and shell.
 #define NIM_ADD 0x00000000
+#define NIM_MODIFY 0x00000001
 #define NIM_DELETE 0x00000002
 #define NIF_MESSAGE 0x00000001
 #define NIF_ICON 0x00000002
@@ -296,6 +329,9 @@ BOOL WINAPI SetProcessDPIAware();
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass);
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name);
+HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+UINT WINAPI RegisterWindowMessageW(LPCWSTR name);
+BOOL WINAPI ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action, CHANGEFILTERSTRUCT* status);
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL WINAPI DestroyWindow(HWND hwnd);
@@ -304,6 +340,8 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index);
 BOOL WINAPI ShowWindow(HWND hwnd, int command);
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL WINAPI SetForegroundWindow(HWND hwnd);
+HWND WINAPI GetForegroundWindow();
+BOOL WINAPI IsWindow(HWND hwnd);
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc);
 BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id);
 BOOL WINAPI GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
@@ -330,6 +368,7 @@ HMENU WINAPI CreatePopupMenu();
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, LPCWSTR label);
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 BOOL WINAPI DestroyMenu(HMENU menu);
+BOOL WINAPI EndMenu();
 
 // Shell.
 BOOL WINAPI Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
