@@ -99,8 +99,8 @@ check_menu_gives_foreground_back() {
         fail "$description" "zuvo-target was not the foreground window before the menu: $before"
         return
     fi
-    if ! session_open_menu "$WM_RBUTTONUP" >/dev/null 2>"$WORK/drv.log" || ! menu=$(driver menu 2>&1); then
-        fail "$description" "the menu did not open: $(cat "$WORK/drv.log")"
+    if ! session_open_menu "$WM_RBUTTONUP" >/dev/null 2>"$WORK/menu.log" || ! menu=$(driver menu 2>&1); then
+        fail "$description" "the menu did not open:" "$(cat "$WORK/menu.log")"
         return
     fi
     screenshot menu
@@ -115,8 +115,8 @@ check_menu_gives_foreground_back() {
     if wait_until 5 target_in_front; then
         pass "$description"
     else
-        fail "$description" "foreground before the menu: $before" "after Escape: $(driver foreground 2>&1)" \
-            "overlay thread: $(driver state 2>&1)"
+        fail "$description" "foreground before the menu: $before" "$(cat "$WORK/menu.log")" \
+            "after Escape: $(driver foreground 2>&1)" "overlay thread: $(driver state 2>&1)"
     fi
 }
 

@@ -245,10 +245,12 @@ driver() {
 menu_opens() { driver wait-menu 8000 && sleep 1 && driver wait-menu 0; }
 
 # session_open_menu MOUSE_MESSAGE: sends the icon's callback until the menu
-# opens, at most three times, and prints how many it took. Under Wine the
-# first menu of a process can be cancelled at once: the SetForegroundWindow
-# before TrackPopupMenu makes Wine remap the overlay's X window on the next
-# frame, the X focus moves and Wine ends the menu. A user would click again.
+# opens, at most three times, and prints how many it took; each click that
+# opened none is told on standard error with the foreground window it left.
+# Under Wine the first menu of a process can be cancelled at once: the
+# SetForegroundWindow before TrackPopupMenu makes Wine remap the overlay's X
+# window on the next frame, the X focus moves and Wine ends the menu. A user
+# would click again.
 session_open_menu() {
     local attempt
     for attempt in 1 2 3; do
@@ -257,6 +259,7 @@ session_open_menu() {
             return 0
         fi
         driver close-menu >/dev/null 2>&1
+        echo "click $attempt opened no menu that stayed; foreground then: $(driver foreground 2>&1)" >&2
     done
     return 1
 }
