@@ -21,9 +21,9 @@ readonly TARGET_CLASS=ZuvoTarget
 readonly GRAB_AT=20
 readonly DRAG_BY_X=240 DRAG_BY_Y=160 DRAG_STEPS=6
 readonly FOLLOW_TOLERANCE=6   # px: the held marker sways up to 2.2 px either way
-# A storm with this seed, under Wine 8, includes a WM_NCRBUTTONDOWN on the
-# caption: DefWindowProc then reads only mouse messages until a right-button
-# release, so timers and commands wait.
+# This seed's storm holds a WM_NCRBUTTONDOWN with HTSYSMENU: handed to Wine 8's
+# DefWindowProc it takes the capture and reads only mouse messages until a
+# right-button release, so the ticks and Exit wait for good.
 readonly STORM_SEED=8 STORM_COUNT=3000
 readonly EXIT_WAIT=10         # s for Exit or WM_CLOSE to end zuvo.exe
 
