@@ -2,8 +2,8 @@
 # The project's test command: installs what is missing, builds and tests the
 # native build (plain and with sanitizers), fuzzes the random run of the whole
 # program for a minute, cross-builds zuvo.exe and runs the end-to-end tests
-# under Wine on a virtual display: the smoke test, the silk effect and the nine
-# cursor effects.
+# under Wine on a virtual display: the smoke test, the silk effect, the nine
+# cursor effects and the robustness checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,5 +43,8 @@ bash tests/e2e/silk.sh build/windows
 
 section "End-to-end cursor effects under Wine"
 bash tests/e2e/effects.sh build/windows
+
+section "End-to-end robustness under Wine"
+bash tests/e2e/robust.sh build/windows
 
 section "All tests passed"

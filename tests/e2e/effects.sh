@@ -47,9 +47,6 @@ session_workspace effects
 
 probe() { timeout 90 "$PYTHON" "$PROBE" "$@"; }
 
-process_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
-overlay_shown() { process_ended || driver wait-visible 2000 >/dev/null 2>&1; }
-
 # colour_near "R,G,B" "R,G,B"
 colour_near() {
     awk -v p="$1" -v q="$2" -v limit="$COLOUR_TOLERANCE" 'BEGIN {

@@ -15,11 +15,14 @@ end-to-end tests, and presses on it through the X test extension.
         is still of that kind; prints x=.. y=.. before=ALPHA after=ALPHA.
     overlay_probe.py alpha X Y
         alpha=N of the overlay's pixel at screen point (X, Y), or alpha=outside.
-    overlay_probe.py press-hub SECONDS [REACH]
+    overlay_probe.py press-hub SECONDS [REACH] [--anywhere]
         keeps the pointer on the moving hub for SECONDS (so that the
         overlay's 50 ms tick sees it there), on a visible pixel REACH px (at
-        most 14, default 0) from its centre, then presses the left button
-        and prints pointer=X,Y hub=X,Y (the hub in the last capture before).
+        most 22, default 0) from its centre, then presses the left button
+        and prints pointer=X,Y hub=X,Y (the hub in the last capture before)
+        alpha=A (the overlay's pixel under the pointer). With --anywhere the
+        pixel may be of any kind, a fully transparent one where there is
+        one: the grab radius reaches past what is drawn.
     overlay_probe.py around X Y RADIUS [--save FILE.png]
         what a cursor effect draws around the screen point (X, Y): near=N
         visible pixels within RADIUS px of it and beyond=N further off,
@@ -62,7 +65,7 @@ NEAR_HUB = 7         # px: the halo's radius 5 (6.2 while dragged) and its edge
 FAR_FROM_HUB = 60
 TRACK_REACH = 60     # px around the last hub that a tracking capture reads
 ON_HUB = 18          # px from the hub: inside the 26 px grab radius by a frame's step
-MAX_GRIP = 14        # px from the hub's centre at most where press-hub presses
+MAX_GRIP = 22        # px from the hub's centre at most where press-hub presses
 GRIP_SLACK = 2       # px either way of the distance asked for
 MAX_FRAME_GAP = 1.5  # s: older positions say nothing of the hub's motion
 MAX_FRAME_STEP = 40  # px: a wandering hub moves less between two frames
@@ -556,34 +559,71 @@ def landing(shot, sx, sy):
     return shot.alpha(x, y) >= SEEN_ALPHA and all(a > 0 for a in around)
 
 
-def grip(shot, hub, reach, step):
-    """Where to press relative to the hub: a visible pixel `reach` px from
-    its centre (a strand's end), across its path where there is a choice,
-    so that a late press still meets the hub at about that distance."""
+def clear_at(shot, sx, sy):
+    """Whether the pixel at screen point (sx, sy) and its neighbours are
+    fully transparent."""
+    x, y = shot.window(round(sx), round(sy))
+    return all(shot.inside(x + i, y + j) and shot.alpha(x + i, y + j) == 0 for i in (-1, 0, 1) for j in (-1, 0, 1))
+
+
+def suits_press(shot, sx, sy, kind):
+    """Whether a press at screen point (sx, sy) is of this kind: "visible"
+    (landing), "clear" (clear_at) or "any" pixel of the window."""
+    if kind == "visible":
+        return landing(shot, sx, sy)
+    if kind == "clear":
+        return clear_at(shot, sx, sy)
+    x, y = shot.window(round(sx), round(sy))
+    return shot.inside(x, y)
+
+
+def ring(reach):
+    """Offsets `reach` px (within GRIP_SLACK) from a point."""
+    span = range(-reach - GRIP_SLACK, reach + GRIP_SLACK + 1)
+    return [(dx, dy) for dy in span for dx in span if abs(math.hypot(dx, dy) - reach) <= GRIP_SLACK]
+
+
+def grip_kind(shot, hub, reach, anywhere):
+    """The kind of pixel to press on: with `anywhere` a transparent one if
+    the ring around the hub has one, else any; otherwise a visible one."""
+    if not anywhere:
+        return "visible"
+    if any(clear_at(shot, hub[0] + dx, hub[1] + dy) for dx, dy in ring(reach)):
+        return "clear"
+    return "any"
+
+
+def grip(shot, hub, reach, step, kind):
+    """Where to press relative to the hub: a pixel of that kind `reach` px
+    from its centre, across its path where there is a choice, so that a
+    late press still meets the hub at about that distance."""
     if reach == 0:
         return 0.0, 0.0
     length = math.hypot(*step)
     best, best_score = None, -1.0
-    span = range(-reach - GRIP_SLACK, reach + GRIP_SLACK + 1)
-    for dy in span:
-        for dx in span:
-            if abs(math.hypot(dx, dy) - reach) > GRIP_SLACK or not landing(shot, hub[0] + dx, hub[1] + dy):
-                continue
-            across = abs(dx * step[1] - dy * step[0]) / (length * math.hypot(dx, dy)) if length else 1.0
-            if across > best_score:
-                best, best_score = (dx, dy), across
+    for dx, dy in ring(reach):
+        if not suits_press(shot, hub[0] + dx, hub[1] + dy, kind):
+            continue
+        across = abs(dx * step[1] - dy * step[0]) / (length * math.hypot(dx, dy)) if length else 1.0
+        if across > best_score:
+            best, best_score = (dx, dy), across
     return best
 
 
 def press_hub(display, args):
+    anywhere = args[-1:] == ["--anywhere"]
+    if anywhere:
+        args = args[:-1]
     try:
         hold = float(args[0]) if len(args) in (1, 2) else -1.0
         reach = int(args[1]) if len(args) == 2 else 0
     except ValueError:
         hold = -1.0
     if not 0.0 <= hold <= 30.0 or not 0 <= reach <= MAX_GRIP:
-        return usage("press-hub takes a time in seconds (0 to 30) and a distance from the hub of at most %d px"
-                     % MAX_GRIP)
+        return usage("press-hub takes a time in seconds (0 to 30), a distance from the hub of at most %d px "
+                     "and optionally --anywhere" % MAX_GRIP)
+    # The pointer stays this close while it is held on the hub.
+    near = max(ON_HUB, reach + GRIP_SLACK + 1)
     tracker = HubTracker(display)
     deadline = time.monotonic() + hold + 20.0
     close_since = None
@@ -597,20 +637,22 @@ def press_hub(display, args):
         gap = distance(pointer, hub)
         # The tick must have seen the pointer well inside the grab radius for
         # a while before the press.
-        if gap > ON_HUB:
+        if gap > near:
             close_since = None
         elif close_since is None:
             close_since = time.monotonic()
+        kind = grip_kind(shot, hub, reach, anywhere)
         # A frame has just been drawn, so the hub's next step is as far off
         # as it gets: press now if the pointer is where it should be.
         if close_since is not None and time.monotonic() - close_since >= hold and \
-                abs(gap - reach) <= GRIP_SLACK + 1 and landing(shot, *pointer):
+                abs(gap - reach) <= GRIP_SLACK + 1 and suits_press(shot, *pointer, kind):
             display.left_button(True)
-            print("pointer=%d,%d hub=%.1f,%.1f" % (pointer[0], pointer[1], hub[0], hub[1]))
+            print("pointer=%d,%d hub=%.1f,%.1f alpha=%d" % (pointer[0], pointer[1], hub[0], hub[1],
+                                                          pixel_alpha(shot, *pointer)))
             return EXIT_DONE
         step = tracker.last_step()
-        if offset is None or abs(gap - reach) > GRIP_SLACK + 1 or not landing(shot, *pointer):
-            offset = grip(shot, hub, reach, step)
+        if offset is None or abs(gap - reach) > GRIP_SLACK + 1 or not suits_press(shot, *pointer, kind):
+            offset = grip(shot, hub, reach, step, kind)
         if offset is not None:
             # Where that pixel will be after the hub's next step.
             aim = (round(hub[0] + step[0] + offset[0]), round(hub[1] + step[1] + offset[1]))
@@ -695,7 +737,7 @@ COMMANDS = {"look": look, "press": press_spot, "alpha": alpha, "press-hub": pres
 
 def usage(problem):
     print("overlay_probe: %s; usage: overlay_probe.py look [--save FILE.png] | press strand|clear DISTANCE | "
-          "alpha X Y | press-hub SECONDS [REACH] | around X Y RADIUS [--save FILE.png] | fade X Y SECONDS"
+          "alpha X Y | press-hub SECONDS [REACH] [--anywhere] | around X Y RADIUS [--save FILE.png] | fade X Y SECONDS"
           % problem, file=sys.stderr)
     return EXIT_USAGE
 

@@ -58,32 +58,13 @@ pointer() { timeout 10 xdotool "$@"; }
 # as NAME.png.
 look() { probe look --save "$ARTIFACTS/$1.png"; }
 
-# hub_of FIELDS: "X Y" of the hub, or nothing when none was found.
-hub_of() {
-    local hub
-    hub=$(field "$1" hub)
-    [[ -n $hub && $hub != none ]] && echo "${hub/,/ }"
-}
-
-# distance "X1 Y1" "X2 Y2"
-distance() {
-    awk -v p="$1" -v q="$2" 'BEGIN {
-        split(p, a, " "); split(q, b, " ")
-        printf "%.1f\n", sqrt((a[1] - b[1]) ^ 2 + (a[2] - b[2]) ^ 2)
-    }'
-}
-at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f\n", a - b }'; }
 
-# zuvo-target's log, as seen from Wine.
-target_log_windows_path() { echo "Z:${TARGET_LOG//\//\\}"; }
+# zuvo-target's log.
 buttons_logged() { grep -c '^\(down\|up\) ' "$TARGET_LOG" 2>/dev/null; }
 press_logged() { grep -qx "down $1 $2" "$TARGET_LOG" 2>/dev/null; }
 target_active() { [[ $(head -n 1 "$TARGET_LOG" 2>/dev/null) == "active 1" ]]; }
-target_shown() { [[ $(x_map_state zuvo-target) == IsViewable ]]; }
 
-process_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
-overlay_shown() { process_ended || driver wait-visible 2000 >/dev/null 2>&1; }
 silk_drawn() { [[ -n $(hub_of "$(probe look 2>/dev/null)") ]]; }
 
 # The overlay's WS_EX_TRANSPARENT flag: "on" or "off".
@@ -380,12 +361,7 @@ check_display_changes() {
 echo "# zuvo silk end-to-end: $ZUVO_EXE"
 session_open "$SCREEN_W" "$SCREEN_H"
 
-# There is no window manager: the window mapped last is on top, so the
-# target comes first. It covers the screen but for a 1 px border: Wine
-# confines the pointer to a foreground window that covers the whole screen,
-# and its pointer grab then takes mouse moves away from the overlay's drag.
-wine "$TARGET_EXE" 1 1 $((SCREEN_W - 2)) $((SCREEN_H - 2)) "$(target_log_windows_path)" >"$WORK/target.out" 2>&1 &
-TARGET_PID=$!
+session_start_target "$SCREEN_W" "$SCREEN_H" "$TARGET_LOG"
 if wait_until 60 target_shown && wait_until 10 target_active; then
     pass "zuvo-target covers the screen (1 px border) and is the active window"
 else

@@ -151,7 +151,6 @@ check_pause_and_resume() {
     check "after resuming the overlay's X window is shown" wait_until 10 overlay_mapped
 }
 
-process_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
 shown_or_ended() { process_ended || driver wait-visible 2000 >"$WORK/drv.log" 2>&1; }
 
 check_exit() {

@@ -190,6 +190,47 @@ x_geometry() {
     xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": (" | head -n 1 | awk '{ print $(NF - 1) }'
 }
 
+# zuvo.exe and zuvo-target.exe.
+
+process_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
+# Shown, or ended (a wait for the overlay then ends at once).
+overlay_shown() { process_ended || driver wait-visible 2000 >/dev/null 2>&1; }
+
+# A Linux path as Wine's programs see it.
+windows_path() { echo "Z:${1//\//\\}"; }
+
+target_shown() { [[ $(x_map_state zuvo-target) == IsViewable ]]; }
+
+# session_start_target WIDTH HEIGHT LOG: zuvo-target.exe ($TARGET_EXE) in the
+# background, covering a WIDTH x HEIGHT screen but for a 1 px border (Wine
+# confines the pointer to a foreground window that covers the whole screen,
+# and its pointer grab then takes mouse moves away from the overlay's drag),
+# logging to LOG; sets TARGET_PID. Start it before zuvo.exe: with no window
+# manager the window mapped last is on top.
+session_start_target() {
+    wine "$TARGET_EXE" 1 1 $(($1 - 2)) $(($2 - 2)) "$(windows_path "$3")" >"$WORK/target.out" 2>&1 &
+    TARGET_PID=$!
+}
+
+# The overlay's pictures as overlay_probe.py reports them (read with report.sh's
+# field).
+
+# hub_of FIELDS: "X Y" of the hub, or nothing when none was found.
+hub_of() {
+    local hub
+    hub=$(field "$1" hub)
+    [[ -n $hub && $hub != none ]] && echo "${hub/,/ }"
+}
+
+# distance "X1 Y1" "X2 Y2"
+distance() {
+    awk -v p="$1" -v q="$2" 'BEGIN {
+        split(p, a, " "); split(q, b, " ")
+        printf "%.1f\n", sqrt((a[1] - b[1]) ^ 2 + (a[2] - b[2]) ^ 2)
+    }'
+}
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
 # zuvo-driver.exe ($DRIVER_EXE, set by the caller) in the session's prefix.
 # Console output of a Windows program ends its lines with CR LF.
 driver() {
@@ -204,10 +245,12 @@ driver() {
 menu_opens() { driver wait-menu 8000 && sleep 1 && driver wait-menu 0; }
 
 # session_open_menu MOUSE_MESSAGE: sends the icon's callback until the menu
-# opens, at most three times, and prints how many it took. Under Wine the
-# first menu of a process can be cancelled at once: the SetForegroundWindow
-# before TrackPopupMenu makes Wine remap the overlay's X window on the next
-# frame, the X focus moves and Wine ends the menu. A user would click again.
+# opens, at most three times, and prints how many it took; each click that
+# opened none is told on standard error with the foreground window it left.
+# Under Wine the first menu of a process can be cancelled at once: the
+# SetForegroundWindow before TrackPopupMenu makes Wine remap the overlay's X
+# window on the next frame, the X focus moves and Wine ends the menu. A user
+# would click again.
 session_open_menu() {
     local attempt
     for attempt in 1 2 3; do
@@ -216,6 +259,7 @@ session_open_menu() {
             return 0
         fi
         driver close-menu >/dev/null 2>&1
+        echo "click $attempt opened no menu that stayed; foreground then: $(driver foreground 2>&1)" >&2
     done
     return 1
 }
