@@ -44,4 +44,59 @@ void BM_OnTickWithFrame(benchmark::State& state)
 }
 BENCHMARK(BM_OnTickWithFrame);
 
+HWND CreateLayeredWindow()
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = port::Instance();
+    windowClass.lpszClassName = L"ZuvoBenchWindow";
+    RegisterClassExW(&windowClass);  // already there on a later run
+    return CreateWindowExW(WS_EX_LAYERED, windowClass.lpszClassName, L"", WS_POPUP, 0, 0, 560, 427, nullptr, nullptr,
+                           port::Instance(), nullptr);
+}
+
+// A cursor effect faded out under a pointer that keeps moving, over a window
+// that takes the presents. Arg 1: the window already shows the empty frame,
+// so the tick skips drawing and presenting; arg 0: the record is made to
+// forget that before every tick, so each one draws and presents the clear.
+class MovingPointer {
+public:
+    // 40 px a tick, back and forth across the middle of the monitor.
+    void TickOn(SpiderApp& app)
+    {
+        step_ = (x_ + step_ > 3400 || x_ + step_ < 400) ? -step_ : step_;
+        x_ += step_;
+        port::SetPointer(x_, 1080);
+        port::SetClock(port::Now() + 50);
+        OnTick(app);
+    }
+
+private:
+    int x_ = 1920;
+    int step_ = 40;
+};
+
+void BM_OnTickFadedOut(benchmark::State& state)
+{
+    const bool windowShowsEmpty = state.range(0) != 0;
+    BenchScene scene(96, Renderer::Cairo, Cube);
+    scene.app.hwnd = CreateLayeredWindow();
+    MovingPointer pointer;
+    for (int n = 0; n < 4; ++n) {  // until the effect has faded out and the empty frame is shown
+        pointer.TickOn(scene.app);
+    }
+    for (auto _ : state) {
+        if (!windowShowsEmpty) {
+            scene.app.windowShowsEmpty = false;
+        }
+        pointer.TickOn(scene.app);
+    }
+    if (!scene.app.windowShowsEmpty) {
+        state.SkipWithError("the window does not show the empty frame: the effect did not fade out");
+    }
+    DestroyWindow(scene.app.hwnd);
+}
+BENCHMARK(BM_OnTickFadedOut)->Arg(1)->Arg(0);
+
 }  // namespace

@@ -127,6 +127,7 @@ void Resume(SpiderApp& app)
 {
     RebuildLayout(app);
     CreateSurface(app);
+    app.windowShowsEmpty = false;
     DrawAndPresent(app);
     ShowWindow(app.hwnd, SW_SHOWNOACTIVATE);
     SetWindowPos(app.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -112,7 +112,7 @@ HRESULT DrawFrame(SpiderApp& app)
         DrawGrabDisc(app);
         DrawStrands(app);
         DrawHubMarker(app);
-    } else if (app.effectFade > kFadeInvisible) {
+    } else if (!FrameIsEmpty(app)) {
         DrawFadedEffect(app);
     }
     const HRESULT result = app.renderTarget->EndDraw(nullptr, nullptr);
@@ -142,6 +142,11 @@ void RenderFrame(SpiderApp& app)
     }
     ReleaseSurface(app);
     CreateSurface(app);
+}
+
+bool FrameIsEmpty(const SpiderApp& app)
+{
+    return app.effect != Silk && !(app.effectFade > kFadeInvisible);
 }
 
 void DrawPolyline(SpiderApp& app, const D2D1_POINT_2F* points, uint32_t count, D2D1_COLOR_F colour, float width)

@@ -11,6 +11,10 @@
 #include "scene/spider_app.h"
 
 void RenderFrame(SpiderApp& app);
+// Whether the frame as the record stands is only the clear: a cursor effect
+// faded out. RenderFrame draws nothing more then, and the tick need not show
+// it again.
+bool FrameIsEmpty(const SpiderApp& app);
 void DrawPolyline(SpiderApp& app, const D2D1_POINT_2F* points, uint32_t count, D2D1_COLOR_F colour, float width);
 void DrawGlow(SpiderApp& app, D2D1_POINT_2F centre, float radius, D2D1_COLOR_F colour, float intensity);
 

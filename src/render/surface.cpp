@@ -1,5 +1,7 @@
 #include "render/surface.h"
 
+#include "render/frame.h"
+
 namespace {
 
 constexpr D2D1_COLOR_F kClear = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -120,6 +122,7 @@ void CreateSurface(SpiderApp& app)
         return;
     }
     app.surfaceDrawn = false;
+    app.windowShowsEmpty = false;
     if (!CreateDib(app)) {
         DeleteDib(app);
         return;
@@ -155,22 +158,26 @@ void ReleaseSurface(SpiderApp& app)
     SafeRelease(app.renderTarget);
     DeleteDib(app);
     app.surfaceDrawn = false;
+    app.windowShowsEmpty = false;
 }
 
-void Present(SpiderApp& app)
+bool Present(SpiderApp& app)
 {
     HDC screen = GetDC(nullptr);
     POINT destination = {static_cast<LONG>(app.windowLeft), static_cast<LONG>(app.windowTop)};
     SIZE size = {app.surfaceWidth, app.surfaceHeight};
     POINT source = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    UpdateLayeredWindow(app.hwnd, screen, &destination, &size, app.memoryDC, &source, 0, &blend, ULW_ALPHA);
+    const BOOL shown =
+        UpdateLayeredWindow(app.hwnd, screen, &destination, &size, app.memoryDC, &source, 0, &blend, ULW_ALPHA);
     ReleaseDC(nullptr, screen);
+    return shown != FALSE;
 }
 
+// A present that failed leaves the window as it was, which is then unknown.
 void PresentDrawn(SpiderApp& app)
 {
     if (app.memoryDC && app.dibBits && app.surfaceDrawn) {
-        Present(app);
+        app.windowShowsEmpty = Present(app) && FrameIsEmpty(app);
     }
 }

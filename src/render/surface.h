@@ -7,7 +7,9 @@
 
 void CreateSurface(SpiderApp& app);
 void ReleaseSurface(SpiderApp& app);
-void Present(SpiderApp& app);
+// Whether the window took the surface.
+bool Present(SpiderApp& app);
 // Presents only a surface that holds a finished frame: a surface just built
-// is still empty, and showing it would flash the window blank.
+// is still empty, and showing it would flash the window blank. Remembers
+// whether the window now shows an empty frame.
 void PresentDrawn(SpiderApp& app);

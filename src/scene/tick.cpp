@@ -196,13 +196,19 @@ void OnTick(SpiderApp& app)
 }
 
 // A surface that could not be built is tried again every frame, so a passing
-// shortage of GDI or video memory never freezes the overlay for good.
+// shortage of GDI or video memory never freezes the overlay for good. An
+// empty frame over an empty window would change nothing on screen, so it is
+// neither drawn nor presented; the window moves with the next frame that
+// shows something.
 void DrawAndPresent(SpiderApp& app)
 {
     if (!app.renderTarget) {
         CreateSurface(app);
     }
     UpdateNeighbours(app);
+    if (app.windowShowsEmpty && FrameIsEmpty(app)) {
+        return;
+    }
     RenderFrame(app);
     PresentDrawn(app);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "render/frame.h"
 #include "render/surface.h"
 #include "support/fixture.h"
 #include "support/trace.h"
@@ -142,6 +143,47 @@ TEST_F(PresentTest, Present_FractionalOrigin_TruncatesTowardZero)
         EXPECT_EQ(window->width, 560);
     }
     EXPECT_EQ(port::Live().dcs, 1);  // the screen DC went back
+}
+
+// The record believes its window empty only after a present of an empty frame
+// that the window took.
+TEST_F(PresentTest, PresentDrawn_RemembersAnEmptyFrameOnlyWhenShown)
+{
+    struct Row {
+        const char* name;
+        Effect effect;
+        float fade;
+        bool window;
+        bool showsEmpty;
+    };
+    const Row rows[] = {
+        {"CursorEffectFadedOut", Cube, 0.0f, true, true},
+        {"CursorEffectAtFadeLimit", Planet, 0.004f, true, true},
+        {"CursorEffectJustVisible", Cube, 0.005f, true, false},
+        {"Silk", Silk, 0.0f, true, false},
+        {"NoWindowTookIt", Cube, 0.0f, false, false},
+    };
+    HWND window = app.hwnd;
+    for (const Row& row : rows) {
+        app.effect = row.effect;
+        app.effectFade = row.fade;
+        app.hwnd = row.window ? window : nullptr;
+        app.windowShowsEmpty = !row.showsEmpty;
+        RenderFrame(app);
+        PresentDrawn(app);
+        EXPECT_EQ(app.windowShowsEmpty, row.showsEmpty) << row.name;
+    }
+    app.hwnd = window;
+}
+
+TEST_F(SurfaceTest, CreateOrReleaseSurface_ForgetsTheWindowShowsEmpty)
+{
+    app.windowShowsEmpty = true;
+    ReleaseSurface(app);
+    EXPECT_FALSE(app.windowShowsEmpty);
+    app.windowShowsEmpty = true;
+    CreateSurface(app);
+    EXPECT_FALSE(app.windowShowsEmpty);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include "geometry/layout.h"
 #include "render/surface.h"
+#include "app/tray.h"
 #include "scene/tick.h"
 #include "support/fixture.h"
+#include "support/trace.h"
 
 namespace {
 
@@ -359,6 +361,119 @@ TEST_F(TickTest, OnTick_NoSurface_BuildsItAgainOrPresentsNothing)
         EXPECT_EQ(port::Live().dcs, row.presents ? 1 : 0) << "nothing half-built is kept";
         EXPECT_EQ(port::Live().bitmaps, row.presents ? 1 : 0);
         port::ClearFaults();
+    }
+}
+
+// A cursor effect over a real window, so that presents succeed and the record
+// learns when its window shows an empty frame.
+class QuietTickTest : public TickTest {
+protected:
+    struct Seen {
+        size_t draws;
+        size_t presents;
+    };
+
+    void SetUp() override
+    {
+        TickTest::SetUp();
+        app.hwnd = CreateTestWindow();
+        ASSERT_NE(app.hwnd, nullptr);
+        UseCursorEffect();
+        app.effectFade = 1.0f;
+        port::SetPointer(pointerX_, 500);
+        port::RecordCalls(true);
+        TickAfter();
+    }
+    void TearDown() override
+    {
+        DestroyWindow(app.hwnd);
+        TickTest::TearDown();
+    }
+
+    // One tick with the pointer `step` pixels further right: what it drew and presented.
+    Seen TickMoving(int step)
+    {
+        pointerX_ += step;
+        port::SetPointer(pointerX_, 500);
+        TraceCapture trace;
+        port::ClearCalls();
+        TickAfter();
+        const std::vector<std::string>& calls = port::Calls();
+        return {trace.Calls("BeginDraw").size(),
+                static_cast<size_t>(std::count(calls.begin(), calls.end(), "UpdateLayeredWindow"))};
+    }
+
+    // Moves fast until the effect has faded out and the empty frame is shown.
+    void FadeOut()
+    {
+        for (int n = 0; n < 10 && !app.windowShowsEmpty; ++n) {
+            TickMoving(40);
+        }
+        ASSERT_TRUE(app.windowShowsEmpty);
+    }
+
+    const port::WindowState& Window() const { return *port::FindWindowByClass(kTestWindowClass); }
+
+    int pointerX_ = 600;
+};
+
+TEST_F(QuietTickTest, OnTick_FadedOutWhileMoving_SkipsFramesUntilTheEffectReturns)
+{
+    bool emptyShown = false;
+    for (int n = 0; n < 12; ++n) {
+        const Seen seen = TickMoving(40);
+        const size_t expected = emptyShown ? 0 : 1;
+        EXPECT_EQ(seen.draws, expected) << "moving tick " << n;
+        EXPECT_EQ(seen.presents, expected) << "moving tick " << n;
+        emptyShown = emptyShown || app.effectFade <= 0.004f;
+    }
+    ASSERT_TRUE(emptyShown);
+    EXPECT_EQ(app.windowLeft, static_cast<float>(pointerX_) - 280.0f) << "the record follows the pointer";
+    EXPECT_LT(Window().x, static_cast<int>(app.windowLeft)) << "the empty window stays where it was";
+
+    // At rest the smoothed speed decays first; the tick that fades the effect
+    // back in presents it where the pointer now is.
+    int rested = 0;
+    for (; rested < 20 && app.effectFade <= 0.004f; ++rested) {
+        const Seen seen = TickMoving(0);
+        const bool fadedIn = app.effectFade > 0.004f;
+        EXPECT_EQ(seen.draws, fadedIn ? 1u : 0u) << "resting tick " << rested;
+        EXPECT_EQ(seen.presents, fadedIn ? 1u : 0u) << "resting tick " << rested;
+    }
+    ASSERT_GT(app.effectFade, 0.004f);
+    EXPECT_FALSE(app.windowShowsEmpty);
+    EXPECT_EQ(Window().x, static_cast<int>(app.windowLeft));
+    EXPECT_EQ(Window().y, static_cast<int>(app.windowTop));
+}
+
+// Whatever may have changed the window or its surface makes the next empty
+// frame show again.
+TEST_F(QuietTickTest, OnTick_EmptyWindowThenSurfaceOrWindowChanged_PresentsAgain)
+{
+    struct Row {
+        const char* name;
+        void (*change)(SpiderApp&);
+        size_t presentsDuringChange;
+    };
+    const Row rows[] = {
+        {"SurfaceReleased", [](SpiderApp& a) { ReleaseSurface(a); }, 0},
+        {"SurfaceRebuiltInPlace", [](SpiderApp& a) { ReleaseSurface(a); CreateSurface(a); }, 0},
+        {"PausedAndResumed", [](SpiderApp& a) { TogglePause(a); TogglePause(a); }, 1},
+    };
+    for (const Row& row : rows) {
+        FadeOut();
+        port::ClearCalls();
+        row.change(app);
+        const std::vector<std::string>& calls = port::Calls();
+        EXPECT_EQ(static_cast<size_t>(std::count(calls.begin(), calls.end(), "UpdateLayeredWindow")),
+                  row.presentsDuringChange)
+            << row.name;
+        if (row.presentsDuringChange == 0) {
+            const Seen seen = TickMoving(40);
+            EXPECT_EQ(seen.draws, 1u) << row.name;
+            EXPECT_EQ(seen.presents, 1u) << row.name;
+        }
+        EXPECT_EQ(TickMoving(40).presents, 0u) << row.name << ": empty again, and shown";
     }
 }
 

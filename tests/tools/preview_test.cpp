@@ -28,6 +28,7 @@
 #include "run_preview.h"
 #include "script.h"
 #include "sheet_preview.h"
+#include "support/trace.h"
 
 namespace fs = std::filesystem;
 
@@ -492,7 +493,7 @@ TEST_F(PreviewRunTest, State_EveryFieldOfTheRecordAfterTheLastPeriod)
           "dragTension", "cursorX", "cursorY", "cursorSeen", "paused", "effect", "animTime", "lastTickMs", "scale",
           "dpi", "monitors", "anchors", "neighbours", "neighbourOriginX", "neighbourOriginY", "lockProgress",
           "cursorSpeed", "lastCursorX", "lastCursorY", "haveLastCursor", "effectFade", "randomSwitch",
-          "switchLatched", "trayAdded"}) {
+          "switchLatched", "trayAdded", "presentedFrames"}) {
         EXPECT_NE(StateValue(json, key), "<missing>") << key;
     }
     EXPECT_EQ(StateValue(json, "effect"), "1");
@@ -505,6 +506,7 @@ TEST_F(PreviewRunTest, State_EveryFieldOfTheRecordAfterTheLastPeriod)
     EXPECT_EQ(StateValue(json, "paused"), "false");
     EXPECT_EQ(StateValue(json, "trayAdded"), "true");
     EXPECT_EQ(StateValue(json, "timerId"), "1");
+    EXPECT_EQ(StateValue(json, "presentedFrames"), "4");  // the resting pointer leaves the effect visible
     EXPECT_EQ(json.substr(json.size() - 3), "\n}\n");
 }
 
@@ -586,6 +588,44 @@ TEST_F(PreviewRunTest, Frames_OnePngPerPresentedFrameInANewDirectory)
     const PngImage last = ReadPng(options.png);
     EXPECT_EQ(last.width, 560);
     EXPECT_EQ(last.height, 427);
+}
+
+// A cursor effect under a pointer that keeps moving stays faded out: after
+// the first empty frame nothing is presented until the pointer rests and the
+// effect fades back in, and a tick that presents nothing leaves no trace
+// lines and no picture.
+TEST_F(PreviewRunTest, CursorEffectFadedOut_QuietTicksWriteNoFrameAndNoTrace)
+{
+    std::string script;
+    for (int tick = 1; tick <= 12; ++tick) {
+        script += std::to_string(tick) + " move " + std::to_string(600 + 40 * tick) + " 500\n";
+    }
+    preview::RunOptions options;
+    options.effect = Cube;
+    options.ticks = 30;
+    options.script = WriteScript(script);
+    options.trace = Path("trace.txt");
+    options.frames = Path("shots");
+    options.state = Path("state.json");
+    preview::RunPreview(options);
+
+    const std::vector<std::string> trace = Lines(options.trace);
+    const std::vector<int> ticks = FrameTicks(trace);
+    ASSERT_GE(ticks.size(), 3u);
+    EXPECT_EQ(ticks[0], 1);  // faded in a little before the pointer's speed is known
+    EXPECT_EQ(ticks[1], 2) << "the first empty frame is shown";
+    EXPECT_GT(ticks[2], 12) << "no frame while the pointer moves";
+    for (size_t n = 3; n < ticks.size(); ++n) {
+        EXPECT_EQ(ticks[n], ticks[n - 1] + 1) << "every frame once the effect is back";
+    }
+    EXPECT_EQ(ticks.back(), 30);
+    EXPECT_EQ(CallsIn(trace, "BeginDraw").size(), ticks.size());
+    EXPECT_EQ(CallsIn(trace, "Present").size(), ticks.size());
+    const std::vector<std::string> files = Files();
+    EXPECT_EQ(static_cast<size_t>(std::count_if(files.begin(), files.end(),
+                                                [](const std::string& name) { return name.rfind("shots/", 0) == 0; })),
+              ticks.size());
+    EXPECT_EQ(StateValue(Contents(options.state), "presentedFrames"), std::to_string(ticks.size()));
 }
 
 // The last word of each line is where a carriage return would stick.

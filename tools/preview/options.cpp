@@ -470,10 +470,14 @@ virtual time and then chooses Exit.
                                     as the desktop would: a press the overlay
                                     does not take goes to the desktop below
                    The run fails when zuvo exits before its last period.
+                   A tick whose frame would be empty while the window already
+                   shows an empty one (a cursor effect faded out) presents
+                   nothing: it writes no frame and no trace lines.
   --png FILE       the last presented frame, straight alpha
   --frames DIR     every presented frame as DIR/frame-NNNNN.png
   --trace FILE     every drawing call, each frame after 'frame N tick T animTime A'
-  --state FILE     the record after the last period, as one JSON object
+  --state FILE     the record after the last period, as one JSON object, with
+                   the count of presented frames as 'presentedFrames'
 
 frame: draws one frame of effect E at time T around the focus point, the
 window's top-left corner at the origin, at drawing scale S.

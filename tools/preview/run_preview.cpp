@@ -201,7 +201,7 @@ private:
         stage_ = Stage::Done;
         const SpiderApp* app = OverlayRecord();
         if (error_.empty() && app) {
-            state_ = StateJson(*app);
+            state_ = StateJson(*app, presentedFrames_);
             completed_ = true;
         }
         const port::WindowState* overlay = Overlay();
@@ -219,7 +219,7 @@ private:
     uint32_t period_ = 0;
     size_t next_ = 0;  // first script event not applied
     unsigned drawnFrames_ = 0;
-    unsigned presentedFrames_ = 0;
+    uint32_t presentedFrames_ = 0;
     Picture last_;
     std::string state_;
     bool completed_ = false;

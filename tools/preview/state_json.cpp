@@ -55,7 +55,7 @@ std::string IndexList(const std::vector<int32_t>& indices)
 
 }  // namespace
 
-std::string StateJson(const SpiderApp& app)
+std::string StateJson(const SpiderApp& app, uint32_t presentedFrames)
 {
     JsonObject json;
     json.Field("timerId", app.timerId);
@@ -105,6 +105,7 @@ std::string StateJson(const SpiderApp& app)
     json.Field("randomSwitch", app.randomSwitch);
     json.Field("switchLatched", app.switchLatched);
     json.Field("trayAdded", app.trayAdded);
+    json.Field("presentedFrames", presentedFrames);
     return json.Close();
 }
 
