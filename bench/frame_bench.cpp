@@ -21,11 +21,12 @@ BENCHMARK_CAPTURE(BM_RenderFrame, Cairo, Renderer::Cairo)->Arg(96)->Arg(192);
 BENCHMARK_CAPTURE(BM_RenderFrame, Recorder, Renderer::Recorder)->Arg(96)->Arg(192);
 
 // The tick's own work: clock, pointer, hub, placement, ramps, DPI check and
-// the neighbour query; with the surface released the frame returns at once.
+// the neighbour query; no surface can be built, so no frame is drawn.
 void BM_OnTick(benchmark::State& state)
 {
     BenchScene scene(96, Renderer::Cairo, static_cast<Effect>(state.range(0)));
     ReleaseSurface(scene.app);
+    port::Fail("CreateDIBSection");
     for (auto _ : state) {
         port::SetClock(port::Now() + 50);
         OnTick(scene.app);
