@@ -41,11 +41,10 @@ source "$(dirname "$0")/wine-session.sh"
 source "$(dirname "$0")/report.sh"
 session_build_dir "$@"
 session_find_python
-PROBE="$(dirname "$0")/overlay_probe.py"
 session_artifacts e2e/effects
 session_workspace effects
 
-probe() { timeout 90 "$PYTHON" "$PROBE" "$@"; }
+PROBE_SECONDS=90
 
 # colour_near "R,G,B" "R,G,B"
 colour_near() {

@@ -32,24 +32,15 @@ source "$(dirname "$0")/report.sh"
 session_build_dir "$@"
 session_require "$TARGET_EXE"
 session_find_python
-PROBE="$(dirname "$0")/overlay_probe.py"
 session_artifacts e2e/robust
 session_workspace robust
 TARGET_LOG="$WORK/target.log"
 ZUVO_STATUS=""
 
-# A drag cut short must not leave the button held on the display.
-release_and_clean_up() {
-    [[ -n ${DISPLAY:-} ]] && timeout 5 xdotool mouseup 1 >/dev/null 2>&1
-    session_cleanup
-}
 trap release_and_clean_up EXIT
 
 # --- tools -------------------------------------------------------------------
 
-probe() { timeout 60 "$PYTHON" "$PROBE" "$@"; }
-pointer() { timeout 10 xdotool "$@"; }
-look() { probe look --save "$ARTIFACTS/$1.png"; }
 screenshot() { session_screenshot "$ARTIFACTS/$1.png"; }
 
 silk_drawn() { [[ -n $(hub_of "$(probe look 2>/dev/null)") ]]; }

@@ -37,26 +37,14 @@ source "$(dirname "$0")/report.sh"
 session_build_dir "$@"
 session_require "$TARGET_EXE"
 session_find_python
-PROBE="$(dirname "$0")/overlay_probe.py"
 session_artifacts e2e/silk
 session_workspace silk
 TARGET_LOG="$WORK/target.log"
 
-# A drag cut short must not leave the button held on the display.
-release_and_clean_up() {
-    [[ -n ${DISPLAY:-} ]] && timeout 5 xdotool mouseup 1 >/dev/null 2>&1
-    session_cleanup
-}
 trap release_and_clean_up EXIT
 
 # --- tools -------------------------------------------------------------------
 
-probe() { timeout 60 "$PYTHON" "$PROBE" "$@"; }
-pointer() { timeout 10 xdotool "$@"; }
-
-# look NAME: the overlay's fields (see overlay_probe.py), its picture saved
-# as NAME.png.
-look() { probe look --save "$ARTIFACTS/$1.png"; }
 
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f\n", a - b }'; }
 

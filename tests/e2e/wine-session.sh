@@ -212,6 +212,23 @@ session_start_target() {
     TARGET_PID=$!
 }
 
+# The overlay probe and the pointer. The probe needs session_find_python; it
+# gets PROBE_SECONDS (default 60) to answer.
+PROBE="$(dirname "${BASH_SOURCE[0]}")/overlay_probe.py"
+probe() { timeout "${PROBE_SECONDS:-60}" "$PYTHON" "$PROBE" "$@"; }
+pointer() { timeout 10 xdotool "$@"; }
+
+# look NAME: the overlay's fields (see overlay_probe.py), its picture saved
+# as NAME.png in the artifacts folder.
+look() { probe look --save "$ARTIFACTS/$1.png"; }
+
+# For scripts that press the button, as their exit trap: a drag cut short
+# must not leave the button held on the display.
+release_and_clean_up() {
+    [[ -n ${DISPLAY:-} ]] && timeout 5 xdotool mouseup 1 >/dev/null 2>&1
+    session_cleanup
+}
+
 # The overlay's pictures as overlay_probe.py reports them (read with report.sh's
 # field).
 
