@@ -197,9 +197,9 @@ printf '%s\n' "${ROWS[@]}" | awk -F '|' '
     { name[NR] = $1; own[NR] = $2; x[NR] = $3 }
     END {
         snow = own[NR]
-        printf "%-34s %8s %7s %9s\n", "state", "process", "ratio", "X server"
+        printf "%-38s %8s %7s %9s\n", "state", "process", "ratio", "X server"
         for (i = 1; i <= NR; i++) {
             ratio = snow > 0 ? sprintf("%.3f", own[i] / snow) : "n/a"
-            printf "%-34s %8.2f %7s %9.2f\n", name[i], own[i], ratio, x[i]
+            printf "%-38s %8.2f %7s %9.2f\n", name[i], own[i], ratio, x[i]
         }
     }'
