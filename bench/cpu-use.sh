@@ -1,22 +1,19 @@
 #!/usr/bin/env bash
-# CPU use of zuvo.exe under Wine, state by state, next to xsnow's on the same
-# virtual display.
+# CPU use of zuvo.exe under Wine, state by state, on a virtual display.
 #
-# Usage: bench/cpu-vs-xsnow.sh [SECONDS_PER_CASE]      (default 15)
+# Usage: bench/cpu-use.sh [SECONDS_PER_CASE]      (default 15)
 #
-# Installs what is missing (xsnow included), builds zuvo.exe (preset
+# Installs what is missing, builds zuvo.exe (preset
 # windows), starts it on a fresh 1920x1080 Xvfb and a fresh Wine prefix, and
 # measures each state for SECONDS_PER_CASE after a short settle: the silk,
 # each cursor effect with the pointer resting, one effect with the pointer
-# moving steadily, and paused. Then it ends zuvo.exe and measures xsnow alone
-# on the same display.
+# moving steadily, and paused.
 #
 # A process's CPU is its user plus system time from /proc/PID/stat (the sum
 # over all its threads) per wall second, in % of one core. zuvo.exe is the
 # Linux process that `wine zuvo.exe` becomes; Wine's wineserver and helper
 # processes are not counted. The X server's (Xvfb's) CPU over the same
-# interval is shown beside it: xsnow draws on the root window, so most of its
-# drawing cost lands there.
+# interval is shown beside it: what the overlay's pixels cost the display.
 #
 # No errexit: the session helpers' clean-up runs commands that may fail.
 set -uo pipefail
@@ -56,22 +53,18 @@ die() {
     exit 1
 }
 
-scripts/install-deps.sh xsnow || die "cannot install the packages it needs"
-XSNOW=$(command -v xsnow || echo /usr/games/xsnow)
-[[ -x $XSNOW ]] || die "xsnow not found after installing it"
+scripts/install-deps.sh || die "cannot install the packages it needs"
 
 { cmake --preset windows && cmake --build --preset windows -j2; } || die "the windows build failed"
 
 source tests/e2e/wine-session.sh
 session_build_dir build/windows
 
-XSNOW_PID=""
 MOVER_PID=""
 ROWS=()
 
 bench_cleanup() {
     stop_process "$MOVER_PID"
-    stop_process "$XSNOW_PID"
     session_cleanup
 }
 session_workspace cpu
@@ -179,27 +172,11 @@ command_zuvo "$CMD_EXIT"
 wait_until 30 process_ended || stop_process "$ZUVO_PID"
 ZUVO_PID=""
 
-# --- xsnow -------------------------------------------------------------------
-
-# Its own HOME keeps it from writing its settings into the user's.
-HOME=$WORK "$XSNOW" -defaults -nomenu >"$WORK/xsnow.log" 2>&1 &
-XSNOW_PID=$!
-sleep "$SETTLE"
-kill -0 "$XSNOW_PID" 2>/dev/null || die "xsnow did not start: $(tail -n 5 "$WORK/xsnow.log")"
-measure xsnow "$XSNOW_PID"
-
 # --- table -------------------------------------------------------------------
 
 echo
-echo "CPU in % of one core, $SECONDS_PER_CASE s a case: 'process' is zuvo.exe's own process (xsnow's"
-echo "in the last row), 'ratio' is that over xsnow's, 'X server' is Xvfb's over the same interval."
+echo "CPU in % of one core, $SECONDS_PER_CASE s a case: 'zuvo.exe' is its own process, 'X server' is"
+echo "Xvfb's over the same interval."
 printf '%s\n' "${ROWS[@]}" | awk -F '|' '
-    { name[NR] = $1; own[NR] = $2; x[NR] = $3 }
-    END {
-        snow = own[NR]
-        printf "%-38s %8s %7s %9s\n", "state", "process", "ratio", "X server"
-        for (i = 1; i <= NR; i++) {
-            ratio = snow > 0 ? sprintf("%.3f", own[i] / snow) : "n/a"
-            printf "%-38s %8.2f %7s %9.2f\n", name[i], own[i], ratio, x[i]
-        }
-    }'
+    BEGIN { printf "%-38s %8s %9s\n", "state", "zuvo.exe", "X server" }
+    { printf "%-38s %8.2f %9.2f\n", $1, $2, $3 }'
