@@ -6,7 +6,7 @@
 
 bool HitsHub(const SpiderApp& app, int x, int y)
 {
-    if (app.effect != Silk || app.paused || !app.hubPlaced) {
+    if (!HubGrabbable(app)) {
         return false;
     }
     const float dx = static_cast<float>(x) - app.hubX;

@@ -220,9 +220,9 @@ bool AppliesToOverlay(WPARAM command)
     return (command & kSystemCommandMask) == SC_CLOSE;
 }
 
-// The notification icon, its menu and the shell's own messages; false for
-// any other message.
-bool HandleShellMessage(SpiderApp* app, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+// The notification icon, its menu and its commands, and the shell's restart;
+// false for any other message.
+bool HandleShellMessage(SpiderApp* app, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     result = 0;
     if (app && message != 0 && message == app->taskbarCreatedMessage) {
@@ -245,6 +245,17 @@ bool HandleShellMessage(SpiderApp* app, HWND hwnd, UINT message, WPARAM wParam, 
             OnCommand(*app, LOWORD(wParam));
         }
         return true;
+    default:
+        return false;
+    }
+}
+
+// The session's end and the system's window messages whose default handling
+// a frameless overlay must not get; false for any other message.
+bool HandleSystemMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    result = 0;
+    switch (message) {
     case WM_ENDSESSION:
         if (wParam) {
             DestroyWindow(hwnd);
@@ -289,7 +300,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     SpiderApp* app = AttachedRecord(hwnd);
     LRESULT result = 0;
     if (HandlePointerMessage(app, hwnd, message, wParam, lParam, result) ||
-        HandleShellMessage(app, hwnd, message, wParam, lParam, result)) {
+        HandleShellMessage(app, message, wParam, lParam, result) ||
+        HandleSystemMessage(hwnd, message, wParam, lParam, result)) {
         return result;
     }
     switch (message) {

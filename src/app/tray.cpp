@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/pointer.h"
 #include "app/run_app.h"
 #include "geometry/layout.h"
 #include "render/surface.h"
@@ -67,15 +66,12 @@ void StopTimer(SpiderApp& app)
     }
 }
 
-// Exit works from any state: an open menu is closed and a drag let go
-// before the window goes.
+// Exit works from any state: an open menu is closed before the window goes
+// (destroying it drops a capture too).
 void Exit(SpiderApp& app)
 {
     if (app.menuOpen) {
         EndMenu();
-    }
-    if (app.dragging) {
-        ReleaseDrag(app);
     }
     StopTimer(app);
     StopTray(app);
@@ -127,7 +123,6 @@ void Resume(SpiderApp& app)
 {
     RebuildLayout(app);
     CreateSurface(app);
-    app.windowShowsEmpty = false;
     DrawAndPresent(app);
     ShowWindow(app.hwnd, SW_SHOWNOACTIVATE);
     SetWindowPos(app.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

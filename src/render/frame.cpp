@@ -12,6 +12,7 @@ namespace {
 
 constexpr float kFadeInvisible = 0.004f;  // at or below: nothing is drawn
 constexpr float kFadeOpaque = 0.998f;     // at or above: no layer needed
+constexpr int kDrawAttempts = 2;          // the frame, and once more after a device loss
 constexpr D2D1_COLOR_F kTransparent = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kGlowHaloAlpha = 0.14f;
 constexpr float kGlowCoreAlpha = 0.55f;
@@ -132,16 +133,13 @@ bool DeviceLost(HRESULT result)
 // surface undrawn and unpresented until the next frame.
 void RenderFrame(SpiderApp& app)
 {
-    if (!app.renderTarget || !DeviceLost(DrawFrame(app))) {
-        return;
+    for (int attempt = 0; attempt < kDrawAttempts && app.renderTarget; ++attempt) {
+        if (!DeviceLost(DrawFrame(app))) {
+            return;
+        }
+        ReleaseSurface(app);
+        CreateSurface(app);
     }
-    ReleaseSurface(app);
-    CreateSurface(app);
-    if (!app.renderTarget || !DeviceLost(DrawFrame(app))) {
-        return;
-    }
-    ReleaseSurface(app);
-    CreateSurface(app);
 }
 
 bool FrameIsEmpty(const SpiderApp& app)

@@ -56,9 +56,14 @@ void DrawHubMarker(SpiderApp& app)
     app.renderTarget->FillEllipse(&core, app.coreBrush);
 }
 
+bool HubGrabbable(const SpiderApp& app)
+{
+    return app.effect == Silk && !app.paused && app.hubPlaced;
+}
+
 void DrawGrabDisc(SpiderApp& app)
 {
-    if (app.effect != Silk || app.paused || !app.hubPlaced) {
+    if (!HubGrabbable(app)) {
         return;
     }
     const float radius = kGrabRadius + kGrabDiscMargin / app.scale;

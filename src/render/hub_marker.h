@@ -6,6 +6,9 @@
 // The hub can be grabbed within this many pixels at 96 DPI, boundary included.
 constexpr float kGrabRadius = 26.0f;
 
+// Only the silk's hub, placed and not paused, can be grabbed at all.
+bool HubGrabbable(const SpiderApp& app);
+
 void DrawHubMarker(SpiderApp& app);
 
 // A disc under the grab radius, one step above transparent: a layered window

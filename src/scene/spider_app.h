@@ -99,7 +99,7 @@ struct SpiderApp {
     ID2D1Layer* fadeLayer = nullptr;          // CreateSurface
     ID2D1LinearGradientBrush* strandGradients[kStrandGradientCount] = {};  // CreateSurface
     bool surfaceDrawn = false;                // RenderFrame; cleared by CreateSurface, ReleaseSurface
-    bool windowShowsEmpty = false;            // PresentDrawn; cleared by CreateSurface, ReleaseSurface, resume
+    bool windowShowsEmpty = false;            // PresentDrawn; cleared by CreateSurface, ReleaseSurface
     std::vector<Anchor> anchors;              // anchor field
     std::vector<int32_t> neighbours;          // neighbour query
     float neighbourOriginX = 0;               // RebuildLayout, neighbour query
