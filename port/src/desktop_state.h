@@ -1,6 +1,6 @@
-// The simulated desktop's state, shared by the files that implement the
-// platform calls (desktop.cpp owns it; Reset() replaces it as a whole).
-// Not visible to the program or to tests.
+// The portable layer's records of the desktop, shared by the files that
+// implement the platform calls (state.cpp owns them; the simulated desktop's
+// Reset() replaces them as a whole). Not visible to the program or to tests.
 #pragma once
 
 #include <deque>
@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -83,14 +82,12 @@ struct Fault {
 };
 
 struct Desktop {
-    // Scene set up through desktop.h.
+    // The desktop as the backend last reported it.
     std::vector<MonitorSpec> monitors{{{0, 0, 1920, 1080}, 96}};
     std::vector<HMONITOR> monitorHandles;  // parallel to monitors
     std::optional<RECT> virtualScreen;     // left, top, width, height when overridden
-    POINT pointer{960, 540};
-    bool buttonDown = false;
-    ULONGLONG now = 0;
-    std::function<void()> idleHook;
+    POINT pointer{960, 540};               // stamps queued messages
+    ULONGLONG now = 0;                     // stamps queued messages and schedules timers
 
     // Faults and observation.
     std::map<std::string, Fault> faults;
@@ -107,13 +104,9 @@ struct Desktop {
     HWND foreground = nullptr;
     HWND capture = nullptr;
     HCURSOR cursor = ArrowCursor();
-    std::vector<DesktopClick> desktopClicks;
 
     // Menus and the modal loops the default window procedure would run.
     std::map<HMENU, std::vector<MenuEntry>> menus;
-    std::vector<ShownMenu> shownMenus;
-    std::optional<UINT> chosenItem;
-    std::function<void()> menuOpenHook;
     int modalLoops = 0;
 
     // Registered window messages by lower-case name; they share the atom range.
@@ -121,7 +114,6 @@ struct Desktop {
 
     // Kernel, COM and DPI services.
     std::map<HANDLE, std::wstring> mutexes;  // open handles and their names
-    std::set<std::wstring> heldMutexes;      // held by other processes
     DWORD lastError = 0;
     bool shcoreLoaded = false;
     bool comInitialised = false;
@@ -130,7 +122,6 @@ struct Desktop {
     // Shell.
     std::vector<NotifyIcon> notifyIcons;
     std::map<HICON, int> iconSizes;  // the program icon's images by handle, in pixels
-    std::vector<std::wstring> shellExecuted;
 
     // GDI.
     std::map<HDC, DeviceContext> dcs;
@@ -145,6 +136,11 @@ struct Desktop {
 };
 
 Desktop& Desk();
+// The records as a new desktop starts: one monitor, nothing else.
+Desktop FreshDesktop();
+
+// A new monitor layout gets new handles, as after a display change.
+void ReplaceMonitors(Desktop& desk, const std::vector<MonitorSpec>& monitors);
 
 // Live window for a handle, or null (also for a window being destroyed).
 Window* LiveWindow(HWND hwnd);
@@ -152,23 +148,34 @@ Window* LiveWindow(HWND hwnd);
 LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // What DispatchMessageW does, without recording a call.
 LRESULT Deliver(const MSG& msg);
+// Delivers every message now queued, pointer input routed, as a message
+// loop would; stops at WM_QUIT and leaves it queued, where a loop would end.
+void DeliverQueued();
 // Appends to the thread's queue, stamped with the current time and pointer.
 void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether a queued message matches GetMessageW's filter.
+bool HasQueued(HWND hwnd, UINT filterMin, UINT filterMax);
 
-// Pointer input (pointer.cpp): queues a mouse message for routing, and
-// routes one when it is retrieved. Routing may call window procedures; false
-// when no window takes the input (it went to the desktop).
-void QueueInput(UINT message);
+// Pointer input (pointer.cpp): queues a mouse message at a screen point for
+// routing, and routes one when it is retrieved. Routing may call window
+// procedures; false when no window takes the input (it went to the desktop).
+void QueueInput(UINT message, POINT point, bool buttonDown);
 bool RouteInput(const MSG& input, MSG* routed);
 // Forgets the capture of a window that is going away.
 void DropCapture(HWND hwnd);
+// Records the cursor and shows it.
+void ApplyCursor(HCURSOR cursor);
 
-// Timer bookkeeping for the virtual clock (user32.cpp).
+// Timer bookkeeping against the current time (user32.cpp).
 void FireDueTimers();
 void KeepTimersWithinPeriod();
 
 // Index of a monitor handle in the current list, or -1.
 int MonitorIndex(HMONITOR monitor);
+
+// The size in pixels of the program icon's image behind a handle, 0 for
+// any other handle.
+int ProgramIconSize(HICON icon);
 
 // The message id RegisterWindowMessageW gives for a name (user32.cpp).
 UINT RegisteredMessage(const std::wstring& name);

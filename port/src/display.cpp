@@ -1,9 +1,10 @@
-// Monitors, the virtual-screen metrics and the pointer position of the
-// simulated desktop.
+// Monitors, the virtual-screen metrics and the pointer position, from the
+// layout the backend last reported.
 
 #include <algorithm>
 #include <cstdint>
 
+#include "backend.h"
 #include "desktop_state.h"
 
 namespace {
@@ -139,6 +140,5 @@ HMONITOR WINAPI MonitorFromPoint(POINT point, DWORD flags) {
 
 BOOL WINAPI GetCursorPos(POINT* point) {
     if (Enter("GetCursorPos") || !point) return FALSE;
-    *point = Desk().pointer;
-    return TRUE;
+    return port::backend::ReadPointer(point);
 }

@@ -1,11 +1,11 @@
-// Kernel, COM and DPI services of the simulated desktop: the tick counters,
-// named mutexes, the last error, the loader with its two modules, and the
-// DPI-awareness calls.
+// Kernel, COM and DPI services: the tick counters, named mutexes, the last
+// error, the loader with its two modules, and the DPI-awareness calls.
 
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
 
+#include "backend.h"
 #include "desktop_state.h"
 
 namespace {
@@ -89,12 +89,12 @@ const Export kExports[] = {
 
 DWORD WINAPI GetTickCount() {
     Enter("GetTickCount");
-    return static_cast<DWORD>(Desk().now);
+    return static_cast<DWORD>(port::backend::Now());
 }
 
 ULONGLONG WINAPI GetTickCount64() {
     Enter("GetTickCount64");
-    return Desk().now;
+    return port::backend::Now();
 }
 
 // ---- mutexes and handles -------------------------------------------------------
@@ -105,15 +105,15 @@ HANDLE WINAPI CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, LPCWSTR name) {
         return nullptr;
     }
     auto& desk = Desk();
-    bool exists = false;
-    if (name) {
-        auto heldByUs = std::any_of(desk.mutexes.begin(), desk.mutexes.end(),
-                                    [&](const auto& mutex) { return mutex.second == name; });
-        exists = heldByUs || desk.heldMutexes.count(name) > 0;
-    }
     HANDLE handle = port::detail::NewHandle();
-    desk.mutexes.emplace(handle, name ? name : L"");
-    desk.lastError = exists ? ERROR_ALREADY_EXISTS : 0;
+    const std::wstring lockName = name ? name : L"";
+    const auto state = port::backend::OpenLock(handle, lockName);
+    if (state == port::backend::LockState::Failed) {
+        desk.lastError = kErrorAccessDenied;
+        return nullptr;
+    }
+    desk.mutexes.emplace(handle, lockName);
+    desk.lastError = state == port::backend::LockState::HeldElsewhere ? ERROR_ALREADY_EXISTS : 0;
     return handle;
 }
 
@@ -128,6 +128,7 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
         Desk().lastError = kErrorInvalidHandle;
         return FALSE;
     }
+    port::backend::CloseLock(handle);
     return TRUE;
 }
 

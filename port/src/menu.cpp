@@ -1,9 +1,10 @@
-// Popup menus of the simulated desktop. TrackPopupMenu does not run a menu
-// loop: it records the menu as shown and, when a test chose an item
-// beforehand, posts that item's WM_COMMAND to the owner as the loop would.
+// Popup menus as data. TrackPopupMenu hands a snapshot of the menu to the
+// backend, which shows it until it closes, and posts the chosen item's
+// WM_COMMAND to the owner as Windows' menu loop does.
 
 #include <algorithm>
 
+#include "backend.h"
 #include "desktop_state.h"
 
 namespace {
@@ -80,24 +81,18 @@ BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, LPCWSTR la
 
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
     if (Enter("TrackPopupMenu") || !FindMenu(menu) || !port::detail::LiveWindow(owner)) return FALSE;
-    port::ShownMenu shown{Snapshot(menu), flags, x, y, owner};
-    Desk().shownMenus.push_back(shown);
-    if (std::function<void()> hook = Desk().menuOpenHook) hook();
+    const port::ShownMenu shown{Snapshot(menu), flags, x, y, owner};
+    const std::optional<UINT> chosen = port::backend::RunMenu(shown);
     // A menu whose owner went away while it was open reports nothing.
-    if (!port::detail::LiveWindow(owner)) {
-        Desk().chosenItem.reset();
-        return FALSE;
-    }
+    if (!port::detail::LiveWindow(owner)) return FALSE;
     // The menu closes either way; only an item it holds is reported.
-    std::optional<UINT> chosen = Desk().chosenItem;
-    Desk().chosenItem.reset();
     if (chosen && HasCommand(shown.items, *chosen)) port::detail::Queue(owner, WM_COMMAND, *chosen & 0xFFFF, 0);
     return TRUE;
 }
 
-// There is no menu loop to end: an open menu is only the hook's moment.
 BOOL WINAPI EndMenu() {
     Enter("EndMenu");
+    port::backend::CloseMenu();
     return TRUE;
 }
 

@@ -1,16 +1,14 @@
-// Pointer input on the simulated desktop: mouse capture, the cursor, and the
-// routing of queued pointer input through the hit test to a window or to
-// the desktop below.
+// Pointer input: mouse capture, the cursor, and the routing of queued
+// pointer input through the hit test to a window or to the desktop below.
 
 #include <algorithm>
 
+#include "backend.h"
 #include "desktop_state.h"
 
 namespace port::detail {
 
 namespace {
-
-bool IsButton(UINT message) { return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP; }
 
 // Front to back: top-most windows above the others, and within each band a
 // later window above an earlier one.
@@ -76,20 +74,13 @@ void Activate(HWND hwnd, UINT message) {
     if (window && answer != MA_NOACTIVATE && !(window->state.exStyle & WS_EX_NOACTIVATE)) Desk().foreground = hwnd;
 }
 
-// The desktop shows the arrow and takes the buttons.
-void ToDesktop(const MSG& input) {
-    Desktop& desk = Desk();
-    desk.cursor = ArrowCursor();
-    if (IsButton(input.message))
-        desk.desktopClicks.push_back(DesktopClick{input.pt.x, input.pt.y, input.message == WM_LBUTTONDOWN});
-}
-
 }  // namespace
 
-void QueueInput(UINT message) {
+void QueueInput(UINT message, POINT point, bool buttonDown) {
     Desktop& desk = Desk();
-    const WPARAM keys = desk.buttonDown ? MK_LBUTTON : 0;
-    desk.queue.emplace_back(MSG{nullptr, message, keys, 0, static_cast<DWORD>(desk.now), desk.pointer}, true);
+    desk.pointer = point;
+    const WPARAM keys = buttonDown ? MK_LBUTTON : 0;
+    desk.queue.emplace_back(MSG{nullptr, message, keys, 0, static_cast<DWORD>(desk.now), point}, true);
 }
 
 bool RouteInput(const MSG& input, MSG* routed) {
@@ -98,7 +89,7 @@ bool RouteInput(const MSG& input, MSG* routed) {
         const HitResult hit = WindowAt(input.pt);
         target = hit.window;
         if (!target) {
-            if (!hit.lostOnTheWay) ToDesktop(input);
+            if (!hit.lostOnTheWay) backend::InputToDesktop(input);
             return false;
         }
         if (input.message == WM_LBUTTONDOWN) Activate(target, input.message);
@@ -112,7 +103,14 @@ bool RouteInput(const MSG& input, MSG* routed) {
 }
 
 void DropCapture(HWND hwnd) {
-    if (Desk().capture == hwnd) Desk().capture = nullptr;
+    if (Desk().capture != hwnd) return;
+    Desk().capture = nullptr;
+    backend::Ungrab();
+}
+
+void ApplyCursor(HCURSOR cursor) {
+    Desk().cursor = cursor;
+    backend::ShowCursor(cursor);
 }
 
 }  // namespace port::detail
@@ -122,36 +120,6 @@ using port::detail::Desk;
 using port::detail::Enter;
 using port::detail::LiveWindow;
 
-namespace port {
-
-void MovePointer(int x, int y) {
-    SetPointer(x, y);
-    detail::QueueInput(WM_MOUSEMOVE);
-}
-
-void PressButton() {
-    Desk().buttonDown = true;
-    detail::QueueInput(WM_LBUTTONDOWN);
-}
-
-void ReleaseButton() {
-    Desk().buttonDown = false;
-    detail::QueueInput(WM_LBUTTONUP);
-}
-
-const std::vector<DesktopClick>& DesktopClicks() { return Desk().desktopClicks; }
-
-HCURSOR CurrentCursor() { return Desk().cursor; }
-
-std::string CursorName(HCURSOR cursor) {
-    if (!cursor) return "none";
-    if (cursor == detail::ArrowCursor()) return "arrow";
-    if (cursor == detail::HandCursor()) return "hand";
-    return "other";
-}
-
-}  // namespace port
-
 // ---- capture and cursor -------------------------------------------------------
 
 // The window losing the capture is told, with the window taking it (or 0).
@@ -160,6 +128,7 @@ HWND WINAPI SetCapture(HWND hwnd) {
     if (!LiveWindow(hwnd)) return nullptr;
     HWND previous = LiveWindow(Desk().capture) ? Desk().capture : nullptr;
     Desk().capture = hwnd;
+    port::backend::Grab(hwnd);
     if (previous && previous != hwnd) CallWindow(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return previous;
 }
@@ -168,6 +137,7 @@ BOOL WINAPI ReleaseCapture() {
     Enter("ReleaseCapture");
     HWND previous = Desk().capture;
     Desk().capture = nullptr;
+    port::backend::Ungrab();
     if (previous) CallWindow(previous, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
@@ -180,6 +150,6 @@ HWND WINAPI GetCapture() {
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
     Enter("SetCursor");
     HCURSOR previous = Desk().cursor;
-    Desk().cursor = cursor;
+    port::detail::ApplyCursor(cursor);
     return previous;
 }

@@ -1,8 +1,9 @@
-// Shell services of the simulated desktop: the notification area and
-// ShellExecuteW, which only records what it was asked to open.
+// Shell services: the notification area's icons as records, which the
+// backend shows, and ShellExecuteW, which the backend's handler opens.
 
 #include <algorithm>
 
+#include "backend.h"
 #include "desktop_state.h"
 
 namespace {
@@ -33,6 +34,7 @@ BOOL AddIcon(const NOTIFYICONDATAW& data) {
     if (data.uFlags & NIF_MESSAGE) icon.callbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON) icon.icon = data.hIcon;
     if (data.uFlags & NIF_TIP) icon.tip = CopyTip(data);
+    if (!port::backend::ShowIcon(icon)) return FALSE;
     Desk().notifyIcons.push_back(icon);
     return TRUE;
 }
@@ -40,17 +42,22 @@ BOOL AddIcon(const NOTIFYICONDATAW& data) {
 BOOL ModifyIcon(const NOTIFYICONDATAW& data) {
     auto icon = FindIcon(data.hWnd, data.uID);
     if (icon == Desk().notifyIcons.end()) return FALSE;
-    if (data.uFlags & NIF_MESSAGE) icon->callbackMessage = data.uCallbackMessage;
-    if (data.uFlags & NIF_ICON) icon->icon = data.hIcon;
-    if (data.uFlags & NIF_TIP) icon->tip = CopyTip(data);
-    icon->flags |= data.uFlags;
+    port::NotifyIcon changed = *icon;
+    if (data.uFlags & NIF_MESSAGE) changed.callbackMessage = data.uCallbackMessage;
+    if (data.uFlags & NIF_ICON) changed.icon = data.hIcon;
+    if (data.uFlags & NIF_TIP) changed.tip = CopyTip(data);
+    changed.flags |= data.uFlags;
+    if (!port::backend::ShowIcon(changed)) return FALSE;
+    *icon = changed;
     return TRUE;
 }
 
 BOOL DeleteIcon(const NOTIFYICONDATAW& data) {
     auto icon = FindIcon(data.hWnd, data.uID);
     if (icon == Desk().notifyIcons.end()) return FALSE;
+    const port::NotifyIcon removed = *icon;
     Desk().notifyIcons.erase(icon);
+    port::backend::RemoveIcon(removed);
     return TRUE;
 }
 
@@ -73,6 +80,6 @@ BOOL WINAPI Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
 HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
     if (Enter("ShellExecuteW") || !file) return reinterpret_cast<HINSTANCE>(kNotFound);
     // No verb means the default one, which is "open".
-    Desk().shellExecuted.push_back(std::wstring(verb ? verb : L"open") + L" " + file);
-    return reinterpret_cast<HINSTANCE>(kExecuted);
+    const bool opened = port::backend::OpenDocument(verb ? verb : L"open", file);
+    return reinterpret_cast<HINSTANCE>(opened ? kExecuted : kNotFound);
 }

@@ -1,12 +1,13 @@
-// Windowing on the simulated desktop: window classes, windows and their
-// procedures, the thread's message queue, window timers and the layered
-// window's presentation.
+// Windowing: window classes, windows and their procedures, the thread's
+// message queue, window timers and the layered window's presentation. The
+// records live here; the backend is told of every change that shows.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
 
+#include "backend.h"
 #include "desktop_state.h"
 
 namespace port::detail {
@@ -50,6 +51,7 @@ void RemoveWindow(HWND hwnd) {
     // The foreground record stays: it tells what the program last brought
     // to the front, also after that window is gone.
     DropCapture(hwnd);
+    backend::WindowGone(hwnd);
     KillWindowTimers(hwnd);
     DropQueued(hwnd);
     auto& windows = Desk().windows;
@@ -76,12 +78,6 @@ bool MatchesFilter(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (msg.message == WM_QUIT) return true;
     if (hwnd && msg.hwnd != hwnd) return false;
     return (filterMin == 0 && filterMax == 0) || (msg.message >= filterMin && msg.message <= filterMax);
-}
-
-bool HasQueued(HWND hwnd, UINT filterMin, UINT filterMax) {
-    const auto& queue = Desk().queue;
-    return std::any_of(queue.begin(), queue.end(),
-                       [&](const MSG& queued) { return MatchesFilter(queued, hwnd, filterMin, filterMax); });
 }
 
 // The first entry that matches, pointer input routed on the way. Input that
@@ -111,7 +107,18 @@ void CopyPixels(const Dib& dib, POINT from, int width, int height, std::vector<u
     }
 }
 
+// Tells the backend how a live window's record now stands.
+void ShowChange(HWND hwnd) {
+    if (const Window* window = LiveWindow(hwnd)) backend::WindowChanged(window->state);
+}
+
 }  // namespace
+
+bool HasQueued(HWND hwnd, UINT filterMin, UINT filterMax) {
+    const auto& queue = Desk().queue;
+    return std::any_of(queue.begin(), queue.end(),
+                       [&](const MSG& queued) { return MatchesFilter(queued, hwnd, filterMin, filterMax); });
+}
 
 Window* LiveWindow(HWND hwnd) {
     if (!hwnd) return nullptr;
@@ -141,6 +148,17 @@ LRESULT Deliver(const MSG& msg) {
         return 0;
     }
     return CallWindow(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+void DeliverQueued() {
+    auto& queue = Desk().queue;
+    while (!queue.empty() && queue.front().message != WM_QUIT) {
+        const QueuedMessage entry = queue.front();
+        queue.pop_front();
+        MSG msg = entry;
+        if (entry.pointerInput && !RouteInput(entry, &msg)) continue;
+        Deliver(msg);
+    }
 }
 
 void Queue(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -209,7 +227,7 @@ HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, in
     if (Enter("LoadImageW") || instance != port::Instance() || name != MAKEINTRESOURCEW(1) || type != IMAGE_ICON ||
         cx < 0 || cy < 0 || cx != cy)
         return nullptr;
-    const int size = cx == 0 ? port::IconSize(port::detail::AppIcon()) : cx;
+    const int size = cx == 0 ? port::detail::ProgramIconSize(port::detail::AppIcon()) : cx;
     for (const auto& [icon, loadedSize] : Desk().iconSizes)
         if (loadedSize == size) return icon;
     HICON icon = static_cast<HICON>(port::detail::NewHandle());
@@ -280,6 +298,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
             shown->state.visible = true;
         }
     }
+    ShowChange(hwnd);
     return LiveWindow(hwnd) ? hwnd : nullptr;
 }
 
@@ -302,6 +321,7 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         // The top-most bit follows the window's place in the z-order, which
         // only SetWindowPos changes.
         state.exStyle = (static_cast<DWORD>(value) & ~WS_EX_TOPMOST) | (state.topmost ? WS_EX_TOPMOST : 0);
+        port::detail::ShowChange(hwnd);
     }
     return previous;
 }
@@ -329,6 +349,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
         shown->state.visible = show;
         shown->state.style = show ? (shown->state.style | WS_VISIBLE) : (shown->state.style & ~WS_VISIBLE);
     }
+    port::detail::ShowChange(hwnd);
     return wasVisible;
 }
 
@@ -357,6 +378,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
         CallWindow(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&frame));
         if (!LiveWindow(hwnd)) return FALSE;
     }
+    port::detail::ShowChange(hwnd);
     CallWindow(hwnd, WM_WINDOWPOSCHANGED, 0, 0);
     return TRUE;
 }
@@ -391,7 +413,7 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerPro
     // Thread timers (no window) are not simulated.
     if (Enter("SetTimer") || !LiveWindow(hwnd)) return 0;
     UINT period = std::clamp(elapse, kMinimumTimerPeriod, kMaximumTimerPeriod);
-    Timer timer{hwnd, id, period, Desk().now + period, timerProc};
+    Timer timer{hwnd, id, period, port::backend::Now() + period, timerProc};
     auto existing = FindTimer(hwnd, id);
     if (existing != Desk().timers.end())
         *existing = timer;
@@ -417,12 +439,8 @@ BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
 BOOL WINAPI GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     using namespace port::detail;
     if (Enter("GetMessageW") || !msg) return -1;
-    while (!TakeQueued(msg, hwnd, filterMin, filterMax)) {
-        auto hook = Desk().idleHook;  // a copy: the hook may replace itself
-        if (hook) hook();
-        // Nothing after the idle hook: the run is stuck, so end it.
-        if (!HasQueued(hwnd, filterMin, filterMax)) return -1;
-    }
+    while (!TakeQueued(msg, hwnd, filterMin, filterMax))
+        if (!port::backend::WaitForMessages(hwnd, filterMin, filterMax)) return -1;
     return msg->message == WM_QUIT ? 0 : TRUE;
 }
 
@@ -500,7 +518,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case WM_SETCURSOR: {
             // In the client area the class cursor, when the class has one.
             const port::detail::Window* window = LiveWindow(hwnd);
-            if (window && window->classCursor && LOWORD(lParam) == HTCLIENT) Desk().cursor = window->classCursor;
+            if (window && window->classCursor && LOWORD(lParam) == HTCLIENT)
+                port::detail::ApplyCursor(window->classCursor);
             return FALSE;
         }
         case WM_CLOSE:
@@ -565,5 +584,6 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* destination, SIZE* size, 
         *trace << "Present " << state.x << ' ' << state.y << ' ' << width << ' ' << height << '\n';
     auto hook = Desk().presentHook;
     if (hook) hook(state);
+    if (Window* presented = LiveWindow(hwnd)) port::backend::Present(presented->state);
     return TRUE;
 }
