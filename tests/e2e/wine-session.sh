@@ -1,11 +1,12 @@
-# Helpers to run zuvo.exe under Wine on a private virtual X display: one Xvfb
-# server and one Wine prefix per session. Sourced by the end-to-end scripts in
-# tests/e2e and by scripts/run.sh. Every wait is bounded.
+# Helpers to run zuvo.exe under Wine on a private virtual X display: the X
+# session of x-session.sh and one Wine prefix per session. Sourced by the
+# end-to-end scripts in tests/e2e and by scripts/run.sh. Every wait is
+# bounded.
 
-SESSION_XVFB_PID=""
-WORK=""       # the session's scratch folder, made by session_workspace
-ZUVO_PID=""   # zuvo.exe and zuvo-target.exe, set by whoever starts them;
-TARGET_PID="" # session_cleanup stops them if they still run
+source "$(dirname "${BASH_SOURCE[0]}")/x-session.sh"
+
+SESSION_BUILD_HINT="build the windows preset first"
+SESSION_END_HOOKS+=(session_stop_wine)
 
 # session_build_dir [BUILD_DIR]: the end-to-end scripts' one argument
 # (default build/windows). Sets BUILD_DIR, ZUVO_EXE, DRIVER_EXE and
@@ -23,103 +24,11 @@ session_build_dir() {
     session_require "$ZUVO_EXE" "$DRIVER_EXE"
 }
 
-# session_artifacts FOLDER: sets ARTIFACTS to BUILD_DIR/FOLDER, where the
-# script saves its screenshots, and clears the last run's.
-session_artifacts() {
-    ARTIFACTS="$BUILD_DIR/$1"
-    mkdir -p "$ARTIFACTS"
-    rm -f "$ARTIFACTS"/*.png
-}
-
-# session_require FILE...: exits with status 2, naming the first file that
-# is missing.
-session_require() {
-    local file
-    for file in "$@"; do
-        if [[ ! -f $file ]]; then
-            echo "$0: $file not found; build the windows preset first" >&2
-            exit 2
-        fi
-    done
-}
-
-# session_find_python: sets PYTHON to the system interpreter (a version
-# manager's shim can take seconds a call), or exits with status 2.
-session_find_python() {
-    PYTHON=$(command -v /usr/bin/python3 || command -v python3) || {
-        echo "$0: python3 not found" >&2
-        exit 2
-    }
-}
-
-# session_workspace NAME: a fresh scratch folder in $WORK, and clean-up on
-# every way out of the script.
-session_workspace() {
-    WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-$1.XXXXXX")
-    trap session_cleanup EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-}
-
-stop_process() {
-    if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
-        kill "$1" 2>/dev/null
-        wait "$1" 2>/dev/null
-    fi
-    return 0
-}
-
-session_cleanup() {
-    stop_process "$ZUVO_PID"
-    stop_process "$TARGET_PID"
-    session_end
-    if [[ -n $WORK ]]; then
-        rm -rf "$WORK"
-    fi
-}
-
-# wait_until SECONDS COMMAND...: polls the command every 0.2 s.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS >= deadline)) && return 1
-        sleep 0.2
-    done
-}
-
-# Ready means our own server answers, not one that took the number first.
-session_xvfb_ready() { kill -0 "$SESSION_XVFB_PID" 2>/dev/null && xdpyinfo -display "$1" >/dev/null 2>&1; }
-
-# session_start_xvfb WIDTH HEIGHT LOG: starts Xvfb on the first free display
-# number from :90 and exports DISPLAY.
-session_start_xvfb() {
-    local n
-    for n in $(seq 90 160); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 "${1}x${2}x24" -noreset -nolisten tcp >"$3" 2>&1 &
-        SESSION_XVFB_PID=$!
-        if wait_until 10 session_xvfb_ready ":$n"; then
-            export DISPLAY=":$n"
-            return 0
-        fi
-        kill "$SESSION_XVFB_PID" 2>/dev/null
-        wait "$SESSION_XVFB_PID" 2>/dev/null
-        SESSION_XVFB_PID=""
-    done
-    return 1
-}
-
 # session_open WIDTH HEIGHT: for the end-to-end scripts (with report.sh): a
 # virtual display of that size and a fresh persistent Wine prefix in $WORK,
 # each reported; the script finishes when either fails.
 session_open() {
-    if session_start_xvfb "$1" "$2" "$WORK/xvfb.log"; then
-        pass "virtual display $DISPLAY (${1}x$2) is up"
-    else
-        fail "virtual display is up" "$(tail -n 5 "$WORK/xvfb.log" 2>/dev/null)"
-        finish
-    fi
+    session_open_display "$1" "$2"
     if session_prepare_prefix "$WORK/prefix" "$WORK/wineboot.log" persistent; then
         pass "fresh Wine prefix is ready"
     else
@@ -149,57 +58,23 @@ session_prepare_prefix() {
     timeout 60 wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >>"$log" 2>&1
 }
 
-# session_end: stops every Wine process of the prefix and the Xvfb server.
-session_end() {
+# session_stop_wine: stops every Wine process of the prefix; session_end runs
+# it before it stops the X server.
+session_stop_wine() {
     if [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]]; then
-        timeout 20 wineserver -k >/dev/null 2>&1
-        timeout 20 wineserver -w >/dev/null 2>&1
-    fi
-    if [[ -n $SESSION_XVFB_PID ]]; then
-        kill "$SESSION_XVFB_PID" 2>/dev/null
-        wait "$SESSION_XVFB_PID" 2>/dev/null
-        SESSION_XVFB_PID=""
+        timeout 20 wineserver -k >/dev/null 2>&1 || true
+        timeout 20 wineserver -w >/dev/null 2>&1 || true
     fi
     return 0
-}
-
-# session_screenshot FILE.png: the whole screen. With no compositor, alpha is
-# not blended: transparent pixels show black. Best effort, since a window
-# that vanishes mid-capture makes xwd fail.
-session_screenshot() {
-    local attempt
-    for attempt in 1 2 3; do
-        xwd -root -silent 2>/dev/null | convert xwd:- "png:$1" 2>/dev/null && return 0
-        sleep 0.3
-    done
-    return 0
-}
-
-# X window tools. The overlay's X window has the title "zuvo".
-
-# Map state of the X window with this exact title ("IsViewable",
-# "IsUnMapped", ...), or "absent".
-x_map_state() {
-    local state
-    state=$(xwininfo -name "$1" 2>/dev/null | sed -n 's/^ *Map State: //p')
-    echo "${state:-absent}"
-}
-
-# X geometry of the window with this exact title, as WxH+X+Y.
-x_geometry() {
-    xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": (" | head -n 1 | awk '{ print $(NF - 1) }'
 }
 
 # zuvo.exe and zuvo-target.exe.
 
-process_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
 # Shown, or ended (a wait for the overlay then ends at once).
 overlay_shown() { process_ended || driver wait-visible 2000 >/dev/null 2>&1; }
 
 # A Linux path as Wine's programs see it.
 windows_path() { echo "Z:${1//\//\\}"; }
-
-target_shown() { [[ $(x_map_state zuvo-target) == IsViewable ]]; }
 
 # session_start_target WIDTH HEIGHT LOG: zuvo-target.exe ($TARGET_EXE) in the
 # background, covering a WIDTH x HEIGHT screen but for a 1 px border (Wine
@@ -211,42 +86,6 @@ session_start_target() {
     wine "$TARGET_EXE" 1 1 $(($1 - 2)) $(($2 - 2)) "$(windows_path "$3")" >"$WORK/target.out" 2>&1 &
     TARGET_PID=$!
 }
-
-# The overlay probe and the pointer. The probe needs session_find_python; it
-# gets PROBE_SECONDS (default 60) to answer.
-PROBE="$(dirname "${BASH_SOURCE[0]}")/overlay_probe.py"
-probe() { timeout "${PROBE_SECONDS:-60}" "$PYTHON" "$PROBE" "$@"; }
-pointer() { timeout 10 xdotool "$@"; }
-
-# look NAME: the overlay's fields (see overlay_probe.py), its picture saved
-# as NAME.png in the artifacts folder.
-look() { probe look --save "$ARTIFACTS/$1.png"; }
-
-# For scripts that press the button, as their exit trap: a drag cut short
-# must not leave the button held on the display.
-release_and_clean_up() {
-    [[ -n ${DISPLAY:-} ]] && timeout 5 xdotool mouseup 1 >/dev/null 2>&1
-    session_cleanup
-}
-
-# The overlay's pictures as overlay_probe.py reports them (read with report.sh's
-# field).
-
-# hub_of FIELDS: "X Y" of the hub, or nothing when none was found.
-hub_of() {
-    local hub
-    hub=$(field "$1" hub)
-    [[ -n $hub && $hub != none ]] && echo "${hub/,/ }"
-}
-
-# distance "X1 Y1" "X2 Y2"
-distance() {
-    awk -v p="$1" -v q="$2" 'BEGIN {
-        split(p, a, " "); split(q, b, " ")
-        printf "%.1f\n", sqrt((a[1] - b[1]) ^ 2 + (a[2] - b[2]) ^ 2)
-    }'
-}
-at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 
 # zuvo-driver.exe ($DRIVER_EXE, set by the caller) in the session's prefix.
 # Console output of a Windows program ends its lines with CR LF.

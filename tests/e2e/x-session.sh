@@ -1,0 +1,277 @@
+# Helpers for a private virtual X display: one Xvfb server per session, the
+# extra X programs started in it (a compositing manager, a tray host), bounded
+# waits, screenshots, the pointer and the overlay probe. Sourced by
+# wine-session.sh and by the end-to-end scripts that run a native zuvo. Every
+# wait is bounded, and the clean-up is safe under `set -e`.
+
+SESSION_XVFB_PID=""
+SESSION_PROGRAM_PIDS=()  # extra X programs, stopped by session_end
+SESSION_COMPOSITOR_PID=""
+SESSION_TRAY_PID=""
+SESSION_END_HOOKS=()     # functions session_end runs first (Wine adds its own)
+SESSION_BUILD_HINT="build it first"  # the advice when session_require misses a file
+WORK=""       # the session's scratch folder, made by session_workspace
+ZUVO_PID=""   # zuvo and the target window, set by whoever starts them;
+TARGET_PID="" # session_cleanup stops them if they still run
+
+# session_artifacts FOLDER: sets ARTIFACTS to BUILD_DIR/FOLDER, where the
+# script saves its screenshots, and clears the last run's.
+session_artifacts() {
+    ARTIFACTS="$BUILD_DIR/$1"
+    mkdir -p "$ARTIFACTS"
+    rm -f "$ARTIFACTS"/*.png
+}
+
+# session_require FILE...: exits with status 2, naming the first file that
+# is missing.
+session_require() {
+    local file
+    for file in "$@"; do
+        if [[ ! -f $file ]]; then
+            echo "$0: $file not found; $SESSION_BUILD_HINT" >&2
+            exit 2
+        fi
+    done
+}
+
+# session_find_python: sets PYTHON to the system interpreter (a version
+# manager's shim can take seconds a call), or exits with status 2.
+session_find_python() {
+    PYTHON=$(command -v /usr/bin/python3 || command -v python3) || {
+        echo "$0: python3 not found" >&2
+        exit 2
+    }
+}
+
+# session_workspace NAME: a fresh scratch folder in $WORK, and clean-up on
+# every way out of the script.
+session_workspace() {
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-$1.XXXXXX")
+    trap session_cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}
+
+# A zombie still answers kill -0 until its parent reaps it.
+process_gone() {
+    local stat
+    kill -0 "$1" 2>/dev/null || return 0
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    [[ ${stat:0:1} == Z ]]
+}
+
+# stop_process PID: sends SIGTERM, gives the process 10 s to end, then
+# SIGKILL; reaps it when it is this shell's child. Nothing to do for an empty
+# or ended PID. Always succeeds, so `set -e` and exit traps can call it.
+stop_process() {
+    [[ -n ${1:-} ]] || return 0
+    if ! process_gone "$1"; then
+        kill "$1" 2>/dev/null || true
+        if ! wait_until 10 process_gone "$1"; then
+            kill -KILL "$1" 2>/dev/null || true
+            wait_until 5 process_gone "$1" || true
+        fi
+    fi
+    # The status of a killed child is not a failure of ours.
+    wait "$1" 2>/dev/null || true
+    return 0
+}
+
+session_cleanup() {
+    stop_process "$ZUVO_PID"
+    stop_process "$TARGET_PID"
+    session_end
+    if [[ -n $WORK ]]; then
+        rm -rf "$WORK"
+    fi
+}
+
+# wait_until SECONDS COMMAND...: polls the command every 0.2 s.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+# Ready means our own server answers, not one that took the number first.
+session_xvfb_ready() { kill -0 "$SESSION_XVFB_PID" 2>/dev/null && xdpyinfo -display "$1" >/dev/null 2>&1; }
+
+# session_start_xvfb WIDTH HEIGHT LOG: starts Xvfb on the first free display
+# number from :90 and exports DISPLAY.
+session_start_xvfb() {
+    local n
+    for n in $(seq 90 160); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 "${1}x${2}x24" -noreset -nolisten tcp >"$3" 2>&1 &
+        SESSION_XVFB_PID=$!
+        if wait_until 10 session_xvfb_ready ":$n"; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+        stop_process "$SESSION_XVFB_PID"
+        SESSION_XVFB_PID=""
+    done
+    return 1
+}
+
+# session_open_display WIDTH HEIGHT: for the end-to-end scripts (with
+# report.sh): a virtual display of that size, reported; the script finishes
+# when it fails.
+session_open_display() {
+    if session_start_xvfb "$1" "$2" "$WORK/xvfb.log"; then
+        pass "virtual display $DISPLAY (${1}x$2) is up"
+    else
+        fail "virtual display is up" "$(tail -n 5 "$WORK/xvfb.log" 2>/dev/null)"
+        finish
+    fi
+}
+
+# session_end: runs SESSION_END_HOOKS, then stops the extra X programs and the
+# Xvfb server. Safe to repeat.
+session_end() {
+    local hook pid
+    for hook in "${SESSION_END_HOOKS[@]}"; do
+        "$hook" || true
+    done
+    for pid in "${SESSION_PROGRAM_PIDS[@]}"; do
+        stop_process "$pid"
+    done
+    SESSION_PROGRAM_PIDS=()
+    SESSION_COMPOSITOR_PID=""
+    SESSION_TRAY_PID=""
+    stop_process "$SESSION_XVFB_PID"
+    SESSION_XVFB_PID=""
+    return 0
+}
+
+# session_start_program LOG PROGRAM [ARG...]: runs an X program on the
+# session's display in the background, its output to LOG; sets
+# SESSION_PROGRAM_PID and leaves the program to session_end.
+session_start_program() {
+    local log=$1
+    shift
+    "$@" >"$log" 2>&1 &
+    SESSION_PROGRAM_PID=$!
+    SESSION_PROGRAM_PIDS+=("$SESSION_PROGRAM_PID")
+}
+
+# session_stop_program PID: stops one of those programs before session_end
+# (to see zuvo lose its compositor or tray, say) and forgets it, so that
+# session_end never signals a PID the system has handed out again.
+session_stop_program() {
+    local pid kept=()
+    stop_process "$1"
+    for pid in "${SESSION_PROGRAM_PIDS[@]}"; do
+        [[ $pid == "$1" ]] || kept+=("$pid")
+    done
+    SESSION_PROGRAM_PIDS=("${kept[@]}")
+    if [[ $1 == "$SESSION_COMPOSITOR_PID" ]]; then SESSION_COMPOSITOR_PID=""; fi
+    if [[ $1 == "$SESSION_TRAY_PID" ]]; then SESSION_TRAY_PID=""; fi
+    return 0
+}
+
+# selection_owned SELECTION: the X selection has an owner (see
+# selection_owner.py).
+SELECTION_OWNER="$(dirname "${BASH_SOURCE[0]}")/selection_owner.py"
+selection_owned() {
+    [[ -n ${PYTHON:-} ]] || session_find_python
+    timeout 10 "$PYTHON" "$SELECTION_OWNER" "$1" >/dev/null 2>&1
+}
+
+# program_owns PID SELECTION: the program still runs and the selection has
+# an owner. The display is the session's own, so the owner is that program.
+program_owns() { ! process_gone "$1" && selection_owned "$2"; }
+
+# session_start_compositor: xcompmgr, ready once it owns the compositing
+# manager selection of screen 0 (at most 10 s); sets SESSION_COMPOSITOR_PID.
+# Fails, leaving its output in $WORK/xcompmgr.log, when it is not.
+session_start_compositor() {
+    session_start_program "$WORK/xcompmgr.log" xcompmgr
+    SESSION_COMPOSITOR_PID=$SESSION_PROGRAM_PID
+    wait_until 10 program_owns "$SESSION_COMPOSITOR_PID" _NET_WM_CM_S0
+}
+
+# session_start_tray: trayer along the top edge, on the right, as wide as its
+# icons, ready once it owns the system tray selection of screen 0 (at most
+# 10 s); sets SESSION_TRAY_PID. Fails, leaving its output in
+# $WORK/trayer.log, when it is not.
+session_start_tray() {
+    session_start_program "$WORK/trayer.log" \
+        trayer --edge top --align right --widthtype request --height 24
+    SESSION_TRAY_PID=$SESSION_PROGRAM_PID
+    wait_until 10 program_owns "$SESSION_TRAY_PID" _NET_SYSTEM_TRAY_S0
+}
+
+# session_screenshot FILE.png: the whole screen. With no compositor, alpha is
+# not blended: transparent pixels show black. Best effort, since a window
+# that vanishes mid-capture makes xwd fail.
+session_screenshot() {
+    for _ in 1 2 3; do
+        xwd -root -silent 2>/dev/null | convert xwd:- "png:$1" 2>/dev/null && return 0
+        sleep 0.3
+    done
+    return 0
+}
+
+# X window tools. The overlay's X window has the title "zuvo", the target's
+# "zuvo-target".
+
+# Map state of the X window with this exact title ("IsViewable",
+# "IsUnMapped", ...), or "absent".
+x_map_state() {
+    local state
+    state=$(xwininfo -name "$1" 2>/dev/null | sed -n 's/^ *Map State: //p') || true
+    echo "${state:-absent}"
+}
+
+# X geometry of the window with this exact title, as WxH+X+Y; fails when
+# there is none.
+x_geometry() {
+    xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": (" | head -n 1 | awk '{ print $(NF - 1) }'
+}
+
+process_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
+target_shown() { [[ $(x_map_state zuvo-target) == IsViewable ]]; }
+
+# The overlay probe and the pointer. The probe needs session_find_python; it
+# gets PROBE_SECONDS (default 60) to answer.
+PROBE="$(dirname "${BASH_SOURCE[0]}")/overlay_probe.py"
+probe() { timeout "${PROBE_SECONDS:-60}" "$PYTHON" "$PROBE" "$@"; }
+pointer() { timeout 10 xdotool "$@"; }
+
+# look NAME: the overlay's fields (see overlay_probe.py), its picture saved
+# as NAME.png in the artifacts folder.
+look() { probe look --save "$ARTIFACTS/$1.png"; }
+
+# For scripts that press the button, as their exit trap: a drag cut short
+# must not leave the button held on the display.
+release_and_clean_up() {
+    if [[ -n ${DISPLAY:-} ]]; then
+        timeout 5 xdotool mouseup 1 >/dev/null 2>&1 || true
+    fi
+    session_cleanup
+}
+
+# The overlay's pictures as overlay_probe.py reports them (read with report.sh's
+# field).
+
+# hub_of FIELDS: "X Y" of the hub; fails, printing nothing, when none was
+# found.
+hub_of() {
+    local hub
+    hub=$(field "$1" hub)
+    [[ -n $hub && $hub != none ]] && echo "${hub/,/ }"
+}
+
+# distance "X1 Y1" "X2 Y2"
+distance() {
+    awk -v p="$1" -v q="$2" 'BEGIN {
+        split(p, a, " "); split(q, b, " ")
+        printf "%.1f\n", sqrt((a[1] - b[1]) ^ 2 + (a[2] - b[2]) ^ 2)
+    }'
+}
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
