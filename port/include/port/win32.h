@@ -34,6 +34,7 @@ typedef int32_t HRESULT;
 typedef WORD ATOM;
 typedef wchar_t WCHAR;
 typedef WCHAR* LPWSTR;
+typedef WCHAR* PWSTR;
 typedef const WCHAR* LPCWSTR;
 typedef void* LPVOID;
 typedef void* HANDLE;
@@ -259,6 +260,7 @@ struct BLENDFUNCTION {
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOWNOACTIVATE 4
+#define SW_SHOWDEFAULT 10
 #define HWND_TOPMOST ((HWND)(LONG_PTR)-1)
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002

@@ -1,0 +1,400 @@
+// Our layered windows on the X server: override-redirect windows on the
+// 32-bit ARGB visual, given the presented pixels through shared memory, an
+// input shape that lets the mouse through where Windows would, and a
+// bounding shape from the pixels where no compositing manager blends them.
+
+#include <X11/Xatom.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/shape.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "backend.h"
+#include "session.h"
+#include "x11/alpha_shape.h"
+
+namespace port::x11 {
+
+namespace {
+
+// Lines show at full strength down to here without a compositor; fainter
+// pixels are left out rather than drawn as dark fringes.
+constexpr uint8_t kSolidAlpha = 128;
+// Any visible pixel takes the mouse, as Windows' layered windows do.
+constexpr uint8_t kVisibleAlpha = 1;
+
+Overlay* FindOverlay(X11Session& session, HWND hwnd) {
+    auto found = session.overlays.find(hwnd);
+    return found == session.overlays.end() ? nullptr : &found->second;
+}
+
+Overlay* OverlayOfWindow(X11Session& session, Window xid) {
+    for (auto& [hwnd, overlay] : session.overlays)
+        if (overlay.xid == xid) return &overlay;
+    return nullptr;
+}
+
+void SetAtomProperty(X11Session& session, Window xid, Atom property, const Atom* values, int count) {
+    XChangeProperty(session.display, xid, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values), count);
+}
+
+// Name and class for tools that look for it; no focus, no taskbar or pager
+// entry, above others; a surface outside window management.
+void SetHints(X11Session& session, Window xid) {
+    static const char kName[] = "zuvo";
+    XStoreName(session.display, xid, kName);
+    XChangeProperty(session.display, xid, session.netWmName, session.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(kName), sizeof(kName) - 1);
+    XClassHint classHint{const_cast<char*>(kName), const_cast<char*>(kName)};
+    XSetClassHint(session.display, xid, &classHint);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint;
+    wmHints.input = False;
+    XSetWMHints(session.display, xid, &wmHints);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(session.display, xid, session.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    const Atom states[] = {session.netWmStateAbove, session.netWmStateSkipTaskbar, session.netWmStateSkipPager};
+    SetAtomProperty(session, xid, session.netWmState, states, 3);
+    SetAtomProperty(session, xid, session.netWmWindowType, &session.netWmWindowTypeDnd, 1);
+}
+
+void SetShape(X11Session& session, const Overlay& overlay, int kind, const std::vector<ShapeRect>& rects) {
+    std::vector<XRectangle> xrects;
+    xrects.reserve(rects.size());
+    for (const ShapeRect& rect : rects)
+        xrects.push_back(XRectangle{static_cast<short>(rect.x), static_cast<short>(rect.y),
+                                    static_cast<unsigned short>(rect.width), static_cast<unsigned short>(rect.height)});
+    XShapeCombineRectangles(session.display, overlay.xid, kind, 0, 0, xrects.data(), static_cast<int>(xrects.size()),
+                            ShapeSet, YXBanded);
+}
+
+void CreateOverlay(X11Session& session, Overlay& overlay, const WindowState& state) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.colormap = session.colormap;
+    attributes.border_pixel = 0;
+    attributes.background_pixel = 0;  // transparent: nothing flashes when it maps
+    attributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask;
+    overlay.width = std::max(state.width, 1);
+    overlay.height = std::max(state.height, 1);
+    overlay.x = state.x;
+    overlay.y = state.y;
+    overlay.xid = XCreateWindow(session.display, session.root, overlay.x, overlay.y, overlay.width, overlay.height, 0,
+                                32, InputOutput, session.visual,
+                                CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
+                                &attributes);
+    overlay.gc = XCreateGC(session.display, overlay.xid, 0, nullptr);
+    overlay.shm.shmid = -1;
+    SetHints(session, overlay.xid);
+    if (session.hasShape) {
+        // Nothing shows and nothing is taken until the first present.
+        SetShape(session, overlay, ShapeInput, {});
+        overlay.inputEmpty = true;
+        if (!session.composited) SetShape(session, overlay, ShapeBounding, {});
+    }
+}
+
+void ReleaseImage(X11Session& session, Overlay& overlay) {
+    if (overlay.shmAttached) {
+        XShmDetach(session.display, &overlay.shm);
+        XSync(session.display, False);
+        overlay.shmAttached = false;
+    }
+    if (overlay.image) {
+        if (overlay.shm.shmaddr) {
+            shmdt(overlay.shm.shmaddr);
+            overlay.shm.shmaddr = nullptr;
+        } else {
+            std::free(overlay.image->data);
+        }
+        overlay.image->data = nullptr;
+        XDestroyImage(overlay.image);
+        overlay.image = nullptr;
+    }
+    overlay.shm.shmid = -1;
+}
+
+bool MakeShmImage(X11Session& session, Overlay& overlay, int width, int height) {
+    overlay.image = XShmCreateImage(session.display, session.visual, 32, ZPixmap, nullptr, &overlay.shm, width, height);
+    if (!overlay.image) return false;
+    overlay.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(overlay.image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (overlay.shm.shmid < 0) return false;
+    overlay.shm.shmaddr = overlay.image->data = static_cast<char*>(shmat(overlay.shm.shmid, nullptr, 0));
+    // Marked for removal at once: it goes when both sides detach, however we end.
+    shmctl(overlay.shm.shmid, IPC_RMID, nullptr);
+    if (overlay.shm.shmaddr == reinterpret_cast<char*>(-1)) {
+        overlay.shm.shmaddr = nullptr;
+        overlay.image->data = nullptr;
+        return false;
+    }
+    overlay.shm.readOnly = True;
+    overlay.shmAttached = XShmAttach(session.display, &overlay.shm);
+    XSync(session.display, False);
+    return overlay.shmAttached;
+}
+
+bool MakePlainImage(X11Session& session, Overlay& overlay, int width, int height) {
+    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, 4));
+    if (!data) return false;
+    overlay.image = XCreateImage(session.display, session.visual, 32, ZPixmap, 0, data, width, height, 32, width * 4);
+    if (!overlay.image) std::free(data);
+    return overlay.image != nullptr;
+}
+
+// An image of the window's size; shared memory where the server offers it.
+bool EnsureImage(X11Session& session, Overlay& overlay, int width, int height) {
+    if (overlay.image && overlay.image->width == width && overlay.image->height == height) return true;
+    ReleaseImage(session, overlay);
+    if (session.hasShm && MakeShmImage(session, overlay, width, height)) return true;
+    ReleaseImage(session, overlay);
+    return MakePlainImage(session, overlay, width, height);
+}
+
+// Without a compositor the server shows the bytes as colours: each kept
+// pixel goes out at its own colour, not darkened by its alpha.
+uint32_t Unpremultiplied(uint32_t pixel) {
+    const uint32_t alpha = pixel >> 24;
+    if (alpha == 0 || alpha == 255) return pixel;
+    auto channel = [&](int shift) { return std::min<uint32_t>(255, (((pixel >> shift) & 0xff) * 255 + alpha / 2) / alpha); };
+    return (alpha << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+}
+
+void FillImage(const X11Session& session, Overlay& overlay, const WindowState& state) {
+    const size_t count = static_cast<size_t>(state.width) * state.height;
+    auto* out = reinterpret_cast<uint32_t*>(overlay.image->data);
+    const int stride = overlay.image->bytes_per_line / 4;
+    for (int row = 0; row < state.height; ++row) {
+        const uint32_t* from = state.pixels.data() + static_cast<size_t>(row) * state.width;
+        uint32_t* to = out + static_cast<size_t>(row) * stride;
+        if (session.composited) {
+            std::memcpy(to, from, static_cast<size_t>(state.width) * 4);
+        } else {
+            for (int column = 0; column < state.width; ++column) to[column] = Unpremultiplied(from[column]);
+        }
+    }
+    (void)count;
+}
+
+void PutImage(X11Session& session, Overlay& overlay) {
+    const unsigned width = overlay.image->width, height = overlay.image->height;
+    if (overlay.shmAttached)
+        XShmPutImage(session.display, overlay.xid, overlay.gc, overlay.image, 0, 0, 0, 0, width, height, False);
+    else
+        XPutImage(session.display, overlay.xid, overlay.gc, overlay.image, 0, 0, 0, 0, width, height);
+}
+
+void Place(X11Session& session, Overlay& overlay, const WindowState& state) {
+    const int width = std::max(state.width, 1), height = std::max(state.height, 1);
+    if (state.x == overlay.x && state.y == overlay.y && width == overlay.width && height == overlay.height) return;
+    XMoveResizeWindow(session.display, overlay.xid, state.x, state.y, width, height);
+    overlay.x = state.x;
+    overlay.y = state.y;
+    overlay.width = width;
+    overlay.height = height;
+}
+
+// The input shape: nothing while the window is mouse-transparent, else the
+// pixels that show.
+void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& state, bool pixelsChanged) {
+    if (!session.hasShape) return;
+    const bool transparent = (state.exStyle & WS_EX_TRANSPARENT) != 0 || state.pixels.empty();
+    if (transparent) {
+        if (!overlay.inputEmpty) SetShape(session, overlay, ShapeInput, {});
+        overlay.inputEmpty = true;
+        return;
+    }
+    if (!overlay.inputEmpty && !pixelsChanged) return;
+    SetShape(session, overlay, ShapeInput, AlphaShape(state.pixels.data(), state.width, state.height, kVisibleAlpha));
+    overlay.inputEmpty = false;
+}
+
+void ShowOrHide(X11Session& session, Overlay& overlay, const WindowState& state) {
+    if (state.visible && !overlay.mapped) {
+        XMapRaised(session.display, overlay.xid);
+        overlay.restacked = false;
+    } else if (!state.visible && overlay.mapped) {
+        XUnmapWindow(session.display, overlay.xid);
+    }
+    overlay.mapped = state.visible;
+}
+
+void QueuePointer(const XEvent& event) {
+    switch (event.type) {
+        case ButtonPress:
+        case ButtonRelease:
+            if (event.xbutton.button != Button1) return;
+            detail::QueueInput(event.type == ButtonPress ? WM_LBUTTONDOWN : WM_LBUTTONUP,
+                               POINT{event.xbutton.x_root, event.xbutton.y_root}, event.type == ButtonPress);
+            return;
+        case MotionNotify: {
+            const POINT at{event.xmotion.x_root, event.xmotion.y_root};
+            // A move not yet retrieved is replaced by the next, as in
+            // Windows' queue, so a fast mouse does not flood the loop.
+            auto& queue = detail::Desk().queue;
+            if (!queue.empty() && queue.back().pointerInput && queue.back().message == WM_MOUSEMOVE) {
+                queue.back().pt = at;
+                detail::Desk().pointer = at;
+                return;
+            }
+            detail::QueueInput(WM_MOUSEMOVE, at, (event.xmotion.state & Button1Mask) != 0);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void OnDpiResources(X11Session& session) {
+    const int dpi = ReadDpi(session);
+    if (dpi == session.dpi) return;
+    session.dpi = dpi;
+    for (MonitorSpec& monitor : detail::Desk().monitors) monitor.dpi = static_cast<UINT>(dpi);
+}
+
+}  // namespace
+
+void ReleaseOverlay(X11Session& session, Overlay& overlay) {
+    ReleaseImage(session, overlay);
+    if (overlay.gc) XFreeGC(session.display, overlay.gc);
+    overlay.gc = nullptr;
+    if (session.grabbedBy == overlay.xid && overlay.xid) {
+        XUngrabPointer(session.display, CurrentTime);
+        session.grabbedBy = 0;
+    }
+    if (overlay.xid) XDestroyWindow(session.display, overlay.xid);
+    overlay.xid = 0;
+}
+
+bool HandleEvent(X11Session& session, const XEvent& event) {
+    const Window root = session.root;
+    switch (event.type) {
+        case ConfigureNotify:
+        case MapNotify:
+            // Another window restacked or appeared: ours goes back on top at
+            // the next present.
+            if (event.xany.window == root && !OverlayOfWindow(session, event.xconfigure.window))
+                for (auto& [hwnd, overlay] : session.overlays) overlay.restacked = true;
+            return false;
+        case PropertyNotify:
+            if (event.xproperty.window == root && event.xproperty.atom == session.resourceManager)
+                OnDpiResources(session);
+            return false;
+        case Expose:
+            if (Overlay* overlay = OverlayOfWindow(session, event.xexpose.window)) {
+                if (event.xexpose.count == 0 && overlay->image && overlay->presented) PutImage(session, *overlay);
+                return true;
+            }
+            return false;
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+            if (!OverlayOfWindow(session, event.xany.window)) return false;
+            QueuePointer(event);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace port::x11
+
+namespace port::backend {
+
+using x11::Overlay;
+using x11::Session;
+using x11::X11Session;
+
+void WindowChanged(const WindowState& state) {
+    if (!(state.exStyle & WS_EX_LAYERED)) return;
+    X11Session& session = Session();
+    Overlay& overlay = session.overlays[state.hwnd];
+    if (!overlay.xid) x11::CreateOverlay(session, overlay, state);
+    x11::Place(session, overlay, state);
+    x11::ShapeInputFor(session, overlay, state, false);
+    x11::ShowOrHide(session, overlay, state);
+}
+
+void WindowGone(HWND hwnd) {
+    X11Session& session = Session();
+    Overlay* overlay = x11::FindOverlay(session, hwnd);
+    if (!overlay) return;
+    x11::ReleaseOverlay(session, *overlay);
+    session.overlays.erase(hwnd);
+}
+
+void Present(const WindowState& state) {
+    X11Session& session = Session();
+    Overlay* overlay = x11::FindOverlay(session, state.hwnd);
+    if (!overlay) return;
+    x11::Place(session, *overlay, state);
+    const bool hasPixels = state.pixels.size() == static_cast<size_t>(state.width) * state.height && !state.pixels.empty();
+    if (hasPixels && x11::EnsureImage(session, *overlay, state.width, state.height)) {
+        // The server may still be reading the last frame from shared memory.
+        if (overlay->shmAttached && overlay->presented) XSync(session.display, False);
+        x11::FillImage(session, *overlay, state);
+        if (session.hasShape) {
+            if (session.composited)
+                XShapeCombineMask(session.display, overlay->xid, ShapeBounding, 0, 0, None, ShapeSet);
+            else
+                x11::SetShape(session, *overlay, ShapeBounding,
+                              x11::AlphaShape(state.pixels.data(), state.width, state.height, x11::kSolidAlpha));
+        }
+        x11::PutImage(session, *overlay);
+        overlay->presented = true;
+    }
+    x11::ShapeInputFor(session, *overlay, state, hasPixels);
+    if (overlay->mapped && overlay->restacked) {
+        XRaiseWindow(session.display, overlay->xid);
+        overlay->restacked = false;
+    }
+}
+
+bool ReadPointer(POINT* point) {
+    X11Session& session = Session();
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(session.display, session.root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask))
+        return false;
+    *point = POINT{rootX, rootY};
+    detail::Desk().pointer = *point;
+    return true;
+}
+
+// What passed by us went to the window below through the input shape.
+void InputToDesktop(const MSG&) {}
+
+void Grab(HWND hwnd) {
+    X11Session& session = Session();
+    Overlay* overlay = x11::FindOverlay(session, hwnd);
+    if (!overlay || !overlay->xid) return;
+    const int result = XGrabPointer(session.display, overlay->xid, False,
+                                    ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) session.grabbedBy = overlay->xid;
+}
+
+void Ungrab() {
+    X11Session& session = Session();
+    if (!session.grabbedBy) return;
+    XUngrabPointer(session.display, CurrentTime);
+    session.grabbedBy = 0;
+}
+
+void ShowCursor(HCURSOR cursor) {
+    X11Session& session = Session();
+    const Cursor shape = cursor == detail::HandCursor() ? session.handCursor : session.arrowCursor;
+    for (auto& [hwnd, overlay] : session.overlays) {
+        if (!overlay.xid || overlay.cursor == shape) continue;
+        XDefineCursor(session.display, overlay.xid, shape);
+        overlay.cursor = shape;
+    }
+}
+
+}  // namespace port::backend

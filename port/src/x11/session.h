@@ -1,0 +1,101 @@
+// The X11 desktop's one record: the connection GTK opened, what the display
+// offers, our windows' X side, the tray icon, the open menu and the instance
+// locks. OpenSession makes it, CloseSession releases everything in it, and
+// closing twice is safe.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop_state.h"
+#include "x11/instance_lock.h"
+
+namespace port::x11 {
+
+// The X side of a layered window of ours.
+struct Overlay {
+    Window xid = 0;
+    GC gc = nullptr;
+    bool mapped = false;
+    int x = 0, y = 0, width = 0, height = 0;  // as last placed on the server
+    bool inputEmpty = false;                  // the input shape lets everything through
+    bool restacked = false;                   // someone else went above it since the last raise
+    Cursor cursor = 0;                        // as last defined on it
+    XShmSegmentInfo shm{};                    // shmid -1 while there is none
+    XImage* image = nullptr;                  // over shm when attached, else plain memory
+    bool shmAttached = false;
+    bool presented = false;                   // pixels went to the server at least once
+};
+
+struct Menu {
+    GtkWidget* widget = nullptr;      // the open popup, or null
+    bool done = false;                // set when it closed
+    std::optional<UINT> chosen;       // the item activated before it closed
+};
+
+struct Tray {
+    GtkStatusIcon* icon = nullptr;    // while the icon is added
+    HWND hwnd = nullptr;              // owner and callback of the icon
+    UINT id = 0;
+    UINT callbackMessage = 0;
+    GdkEvent* lastPress = nullptr;    // the click that opens the menu, for GTK's popup
+    bool warnedNoTray = false;        // the no-tray line is said once
+};
+
+struct X11Session {
+    bool open = false;
+    Display* display = nullptr;       // GDK's connection, not ours to close
+    int screen = 0;
+    Window root = 0;
+    Visual* visual = nullptr;         // 32-bit ARGB TrueColor
+    Colormap colormap = 0;
+    bool hasShm = false;
+    bool hasShape = false;
+    bool composited = false;          // a compositing manager owns _NET_WM_CM_Sn
+    Atom netWmName = 0, utf8String = 0, netWmPid = 0, netWmState = 0, netWmStateAbove = 0;
+    Atom netWmStateSkipTaskbar = 0, netWmStateSkipPager = 0, netWmWindowType = 0, netWmWindowTypeDnd = 0;
+    Atom resourceManager = 0;
+    Cursor arrowCursor = 0, handCursor = 0;
+    int dpi = 96;
+    std::map<HWND, Overlay> overlays;
+    Window grabbedBy = 0;             // the overlay holding the pointer grab
+    Tray tray;
+    Menu menu;
+    std::map<HANDLE, InstanceLock> locks;
+    GSource* timerSource = nullptr;
+    guint signalSources[2] = {0, 0};
+    std::string failure;              // why the program could not start, for one line on stderr
+};
+
+X11Session& Session();
+
+// Opens GTK on an X display and fills the record; false without an X display.
+bool OpenSession();
+void CloseSession();
+
+// The display's monitors and DPI into the core's records (monitors.cpp);
+// true when the layout changed.
+bool ReadMonitors(X11Session& session);
+int ReadDpi(X11Session& session);
+
+// Handles an X event for one of our windows or the root; false for others
+// (overlay.cpp).
+bool HandleEvent(X11Session& session, const XEvent& event);
+void ReleaseOverlay(X11Session& session, Overlay& overlay);
+
+// The loop's sources (loop.cpp), the tray and the menu (tray.cpp,
+// popup_menu.cpp), each releasing its part of the record.
+void StartLoop(X11Session& session);
+void StopLoop(X11Session& session);
+void ReleaseTray(X11Session& session);
+void ReleaseMenu(X11Session& session);
+
+}  // namespace port::x11
