@@ -18,5 +18,6 @@ set_source_files_properties(port/src/x11/tray.cpp PROPERTIES COMPILE_OPTIONS -Wn
 
 add_executable(zuvo src/app/win_main.cpp port/src/x11/main.cpp)
 target_link_libraries(zuvo PRIVATE zuvo_core zuvo_port_x11)
+include(cmake/install.cmake)
 
 add_subdirectory(tools/x11-target)
