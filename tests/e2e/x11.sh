@@ -15,7 +15,9 @@ set -uo pipefail
 readonly SCREEN_W=1920 SCREEN_H=1080
 readonly SMALL_W=1600 SMALL_H=900
 readonly SMALL_MODELINE=(118.25 1600 1696 1856 2112 900 903 908 934 -hsync +vsync)
-readonly EXPECT_W=560 EXPECT_H=427 # the silk's surface at 96 DPI, centred on the hub
+# Layout at 96 DPI: a 560x427 surface centred on the hub, which starts at the
+# screen centre: (960 - 280, 540 - 213.5) = (680, 326.5), placed truncated.
+readonly EXPECT_LEFT=680 EXPECT_TOP=326 EXPECT_W=560 EXPECT_H=427
 readonly GRAB_AT=12                # px from the hub's centre, on a visible pixel
 readonly GRAB_RADIUS=26
 readonly FOLLOW_TOLERANCE=6
@@ -78,10 +80,13 @@ start_zuvo() {
     ZUVO_PID=$!
 }
 
-# ended_with CODE: zuvo ($ZUVO_PID) ends within 15 s with that exit code.
+# ended_with CODE: zuvo ($ZUVO_PID) ends within 15 s with that exit code;
+# one that does not is stopped, so that the next check starts clean.
 ended_with() {
     if ! wait_until 15 process_ended; then
         echo "still running 15 s later"
+        stop_process "$ZUVO_PID"
+        ZUVO_PID=""
         return 1
     fi
     local status
@@ -144,25 +149,22 @@ check_second_instance() {
     fi
 }
 
+placed_by_layout() { [[ $(overlay_rect) == "$EXPECT_LEFT $EXPECT_TOP $EXPECT_W $EXPECT_H" ]]; }
+
+# The window is re-centred on the wandering hub only once the hub nears the
+# edge of its band, so for the first seconds it stays where the layout put it.
 check_window() {
-    local info rect problems=() left top width height
+    local info problems=() description
+    description="the overlay is an override-redirect ARGB window on top, ${EXPECT_W}x$EXPECT_H at ($EXPECT_LEFT,$EXPECT_TOP)"
     info=$(overlay_info)
-    read -r left top width height <<<"$(overlay_rect)"
     grep -q 'Override Redirect State: yes' <<<"$info" || problems+=("not override-redirect")
     grep -q 'Depth: 32' <<<"$info" || problems+=("not on a 32-bit visual")
     [[ $(top_window) == "$(overlay_id)" ]] || problems+=("not the top window")
-    ((width == EXPECT_W && height == EXPECT_H)) || problems+=("size ${width}x$height")
-    local fields hub centre
-    fields=$(probe look 2>&1)
-    hub=$(hub_of "$fields")
-    read -r left top width height <<<"$(field "$fields" window | tr , ' ')"
-    centre="$((left + width / 2)) $((top + height / 2))"
-    [[ -n $hub ]] && at_most "$(distance "$hub" "$centre")" 4 || problems+=("hub ${hub:-none}, window centre $centre")
+    placed_by_layout || problems+=("placed at $(overlay_rect)")
     if ((${#problems[@]} == 0)); then
-        pass "the overlay is an override-redirect ARGB window on top, ${EXPECT_W}x$EXPECT_H, centred on the hub"
+        pass "$description"
     else
-        fail "the overlay is an override-redirect ARGB window on top, ${EXPECT_W}x$EXPECT_H, centred on the hub" \
-            "${problems[@]}" "$info"
+        fail "$description" "${problems[@]}" "$info"
     fi
 }
 
@@ -358,6 +360,9 @@ check_sigterm() {
 check_without_tray() {
     local description="without a tray zuvo runs on and says once how to end it"
     session_stop_program "$SESSION_TRAY_PID"
+    # Nothing under the overlay from here on: the screen is black but for it.
+    stop_process "$TARGET_PID"
+    TARGET_PID=""
     start_zuvo "$WORK/zuvo-notray.log"
     if wait_until 15 overlay_mapped && sleep 4 && ! process_ended &&
         (($(grep -c 'no notification area' "$WORK/zuvo-notray.log") == 1)); then
@@ -370,7 +375,8 @@ check_without_tray() {
 # Without a compositor the server shows the window's bytes as they are: the
 # window is cut to its solid pixels, and a screenshot of the root shows them.
 lit_pixels() {
-    convert "$1" -colorspace gray -threshold 10% -format '%[fx:round(mean * w * h)]' info: 2>/dev/null
+    convert "$1" -colorspace gray -threshold 10% -format '%[fx:mean * w * h]' info: 2>/dev/null |
+        awk '{ printf "%d\n", $1 + 0.5 }'
 }
 check_without_compositor() {
     local shape lit
@@ -390,7 +396,7 @@ check_without_compositor() {
         fail "without a compositor the lines show on the screen" "${lit:-no} lit pixels"
     fi
     kill -TERM "$ZUVO_PID"
-    ended_with 0 >/dev/null
+    check "without a tray or a compositor SIGTERM still ends zuvo with exit code 0" ended_with 0
 }
 
 check_without_display() {
@@ -422,7 +428,10 @@ else
 fi
 
 start_zuvo "$WORK/zuvo.log"
-if wait_until 20 overlay_mapped && ! process_ended && wait_until 20 silk_drawn; then
+if wait_until 20 overlay_mapped && ! process_ended; then
+    check_window
+fi
+if ! process_ended && wait_until 20 silk_drawn; then
     pass "zuvo starts and draws the silk over zuvo-x11-target"
 else
     fail "zuvo starts and draws the silk over zuvo-x11-target" "$(cat "$WORK/zuvo.log")"
@@ -430,7 +439,6 @@ else
 fi
 
 check_second_instance
-check_window
 check_silk_visible
 check_press_passes strand 100 "a press on a visible strand pixel 100+ px from the hub reaches zuvo-x11-target"
 check_press_passes clear 120 "a press on a transparent pixel of the overlay reaches zuvo-x11-target"

@@ -21,12 +21,6 @@ namespace port::x11 {
 
 namespace {
 
-// Lines show at full strength down to here without a compositor; fainter
-// pixels are left out rather than drawn as dark fringes.
-constexpr uint8_t kSolidAlpha = 128;
-// Any visible pixel takes the mouse, as Windows' layered windows do.
-constexpr uint8_t kVisibleAlpha = 1;
-
 Overlay* FindOverlay(X11Session& session, HWND hwnd) {
     auto found = session.overlays.find(hwnd);
     return found == session.overlays.end() ? nullptr : &found->second;
@@ -210,7 +204,7 @@ void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& sta
         return;
     }
     if (!overlay.inputEmpty && !pixelsChanged) return;
-    SetShape(session, overlay, ShapeInput, AlphaShape(state.pixels.data(), state.width, state.height, kVisibleAlpha));
+    SetShape(session, overlay, ShapeInput, AlphaShape(state.pixels.data(), state.width, state.height, kInputAlpha));
     overlay.inputEmpty = false;
 }
 
@@ -343,7 +337,7 @@ void Present(const WindowState& state) {
                 XShapeCombineMask(session.display, overlay->xid, ShapeBounding, 0, 0, None, ShapeSet);
             else
                 x11::SetShape(session, *overlay, ShapeBounding,
-                              x11::AlphaShape(state.pixels.data(), state.width, state.height, x11::kSolidAlpha));
+                              x11::AlphaShape(state.pixels.data(), state.width, state.height, x11::kOpaqueAlpha));
         }
         x11::PutImage(session, *overlay);
         overlay->presented = true;
