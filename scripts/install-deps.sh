@@ -5,7 +5,7 @@
 set -euo pipefail
 
 ZUVO_PACKAGES=(
-    cmake ninja-build g++ pkg-config libcairo2-dev
+    cmake ninja-build g++ pkg-config libcairo2-dev libx11-dev
     clang libclang-rt-14-dev
     googletest libgtest-dev libbenchmark-dev
     g++-mingw-w64-x86-64-posix wine wine64

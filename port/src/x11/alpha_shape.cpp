@@ -1,0 +1,82 @@
+// Alpha cut-off to YX-banded rectangles: runs per row, bands of equal rows.
+
+#include "x11/alpha_shape.h"
+
+#include <cstddef>
+
+namespace port::x11 {
+
+namespace {
+
+// Pixels begin..end-exclusive of one row.
+struct Run {
+    int begin;
+    int end;
+};
+
+bool operator==(const Run& a, const Run& b) { return a.begin == b.begin && a.end == b.end; }
+
+bool Passes(uint32_t pixel, uint32_t minAlpha) { return (pixel >> 24) >= minAlpha; }
+
+// Pixels looked at together while skipping a clear or a covered stretch;
+// counting a whole block has no early exit, which lets the compiler vectorise it.
+constexpr int kBlock = 16;
+
+int PassingInBlock(const uint32_t* pixels, uint32_t minAlpha) {
+    int count = 0;
+    for (int i = 0; i < kBlock; ++i) count += Passes(pixels[i], minAlpha) ? 1 : 0;
+    return count;
+}
+
+// First x from start whose pixel passes (or fails, for passing false), or width.
+int Skip(const uint32_t* row, int start, int width, uint32_t minAlpha, bool passing) {
+    const int whole = passing ? kBlock : 0;
+    int x = start;
+    while (x + kBlock <= width && PassingInBlock(row + x, minAlpha) == whole) x += kBlock;
+    while (x < width && Passes(row[x], minAlpha) == passing) ++x;
+    return x;
+}
+
+// Replaces runs with the maximal runs of passing pixels of one row.
+void RowRuns(std::vector<Run>& runs, const uint32_t* row, int width, uint32_t minAlpha) {
+    runs.clear();
+    int x = Skip(row, 0, width, minAlpha, false);
+    while (x < width) {
+        int end = Skip(row, x, width, minAlpha, true);
+        runs.push_back({x, end});
+        x = Skip(row, end, width, minAlpha, false);
+    }
+}
+
+// One rectangle per run of a band spanning rows top..bottom-exclusive.
+void EmitBand(std::vector<ShapeRect>& rects, const std::vector<Run>& band, int top, int bottom) {
+    for (const Run& run : band) rects.push_back({run.begin, top, run.end - run.begin, bottom - top});
+}
+
+}  // namespace
+
+void AlphaShapeInto(std::vector<ShapeRect>& rects, const uint32_t* pixels, int width, int height, uint8_t minAlpha) {
+    rects.clear();
+    if (!pixels || width <= 0 || height <= 0) return;
+    // The open band's runs and the row being read; a band is emitted when a
+    // row differs from it, which keeps the output in y order.
+    std::vector<Run> band;
+    std::vector<Run> row;
+    int bandTop = 0;
+    for (int y = 0; y < height; ++y) {
+        RowRuns(row, pixels + static_cast<size_t>(y) * static_cast<size_t>(width), width, minAlpha);
+        if (row == band) continue;
+        EmitBand(rects, band, bandTop, y);
+        band.swap(row);
+        bandTop = y;
+    }
+    EmitBand(rects, band, bandTop, height);
+}
+
+std::vector<ShapeRect> AlphaShape(const uint32_t* pixels, int width, int height, uint8_t minAlpha) {
+    std::vector<ShapeRect> rects;
+    AlphaShapeInto(rects, pixels, width, height, minAlpha);
+    return rects;
+}
+
+}  // namespace port::x11

@@ -1,0 +1,36 @@
+// The region of a premultiplied BGRA surface whose alpha reaches a cut-off,
+// as the rectangle list an X Shape request takes. Runs every frame, so it
+// makes one pass over the pixels and allocates nothing per pixel.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace port::x11 {
+
+struct ShapeRect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Cut-offs of the two shapes a window needs: input goes to every pixel that
+// shows at all; without a compositor nothing blends, so the bounding shape
+// keeps the pixels that are at least half opaque.
+constexpr uint8_t kInputAlpha = 1;
+constexpr uint8_t kOpaqueAlpha = 128;
+
+// Rectangles covering the pixels whose alpha (bits 24..31) is at least
+// minAlpha, in a width x height row-major image. Each maximal run of such
+// pixels in a row is one rectangle; rows with identical runs share one band
+// of taller rectangles. The list is YX-banded: sorted by y then x, and every
+// rectangle of a band has the band's y and height, which is what
+// XShapeCombineRectangles accepts with YXBanded ordering. Null or empty
+// input gives no rectangles.
+std::vector<ShapeRect> AlphaShape(const uint32_t* pixels, int width, int height, uint8_t minAlpha);
+
+// The same into a list kept between frames, so its storage is reused.
+void AlphaShapeInto(std::vector<ShapeRect>& rects, const uint32_t* pixels, int width, int height, uint8_t minAlpha);
+
+}  // namespace port::x11
