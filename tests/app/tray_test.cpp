@@ -128,7 +128,7 @@ TEST_F(TrayTest, OnTrayMessage_OnlyRightClickAndDoubleClickAct)
         if (period != 1) {
             return;
         }
-        const UINT ignored[] = {WM_LBUTTONUP, WM_LBUTTONDOWN, WM_MOUSEMOVE, 0x0204 /* right press */};
+        const UINT ignored[] = {WM_LBUTTONUP, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_RBUTTONDOWN};
         for (const UINT message : ignored) {
             Tray(app, message);
         }

@@ -11,9 +11,6 @@
 
 namespace port::x11 {
 
-namespace {
-
-// wchar_t is UTF-32 here.
 std::string Utf8(const std::wstring& text) {
     gchar* converted = g_ucs4_to_utf8(reinterpret_cast<const gunichar*>(text.c_str()),
                                       static_cast<glong>(text.size()), nullptr, nullptr, nullptr);
@@ -22,8 +19,6 @@ std::string Utf8(const std::wstring& text) {
     g_free(converted);
     return result;
 }
-
-}  // namespace
 
 }  // namespace port::x11
 

@@ -4,7 +4,6 @@
 // bounding shape from the pixels where no compositing manager blends them.
 
 #include <X11/Xatom.h>
-#include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -160,7 +159,6 @@ uint32_t Unpremultiplied(uint32_t pixel) {
 }
 
 void FillImage(const X11Session& session, Overlay& overlay, const WindowState& state) {
-    const size_t count = static_cast<size_t>(state.width) * state.height;
     auto* out = reinterpret_cast<uint32_t*>(overlay.image->data);
     const int stride = overlay.image->bytes_per_line / 4;
     for (int row = 0; row < state.height; ++row) {
@@ -172,7 +170,6 @@ void FillImage(const X11Session& session, Overlay& overlay, const WindowState& s
             for (int column = 0; column < state.width; ++column) to[column] = Unpremultiplied(from[column]);
         }
     }
-    (void)count;
 }
 
 void PutImage(X11Session& session, Overlay& overlay) {
@@ -270,9 +267,11 @@ bool HandleEvent(X11Session& session, const XEvent& event) {
     switch (event.type) {
         case ConfigureNotify:
         case MapNotify:
-            // Another window restacked or appeared: ours goes back on top at
-            // the next present.
-            if (event.xany.window == root && !OverlayOfWindow(session, event.xconfigure.window))
+            // Another program's window restacked or appeared: ours goes back
+            // on top at the next present. Our own GTK windows (the tray's
+            // menu) belong above it, as menus stand above topmost windows.
+            if (event.xany.window == root && !OverlayOfWindow(session, event.xconfigure.window) &&
+                !gdk_x11_window_lookup_for_display(gdk_display_get_default(), event.xconfigure.window))
                 for (auto& [hwnd, overlay] : session.overlays) overlay.restacked = true;
             return false;
         case PropertyNotify:

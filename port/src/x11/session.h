@@ -38,6 +38,7 @@ struct Overlay {
 struct Menu {
     GtkWidget* widget = nullptr;      // the open popup, or null
     bool done = false;                // set when it closed
+    guint closing = 0;                // the idle source that sets done, while pending
     std::optional<UINT> chosen;       // the item activated before it closed
 };
 
@@ -76,6 +77,10 @@ struct X11Session {
 };
 
 X11Session& Session();
+
+// Text for GTK and X from the program's (wchar_t is UTF-32 here); empty when
+// it is not valid Unicode (kernel.cpp).
+std::string Utf8(const std::wstring& text);
 
 // Opens GTK on an X display and fills the record; false without an X display.
 bool OpenSession();
