@@ -24,6 +24,7 @@ readonly FOLLOW_TOLERANCE=6
 readonly DROP_X=1760 DROP_Y=980    # where the hub is dragged: outside the 1600x900 screen
 readonly DRAG_STEPS=8
 readonly EFFECT_RADIUS=200         # px around the pointer that every effect stays within at 96 DPI
+readonly TRAY_H=24                 # trayer's strip along the top edge, which the target leaves free
 readonly OVERLAY_CLASS='"zuvo": ("zuvo" "zuvo")'
 
 source "$(dirname "$0")/x-session.sh"
@@ -80,11 +81,12 @@ start_zuvo() {
     ZUVO_PID=$!
 }
 
-# ended_with CODE: zuvo ($ZUVO_PID) ends within 15 s with that exit code;
-# one that does not is stopped, so that the next check starts clean.
+# ended_with CODE: zuvo ($ZUVO_PID) ends within 15 s with that exit code,
+# told in ENDED. One that does not is stopped, so that the next check starts
+# clean. Not for a subshell: only this shell can wait for its child.
 ended_with() {
     if ! wait_until 15 process_ended; then
-        echo "still running 15 s later"
+        ENDED="still running 15 s later"
         stop_process "$ZUVO_PID"
         ZUVO_PID=""
         return 1
@@ -93,7 +95,7 @@ ended_with() {
     wait "$ZUVO_PID"
     status=$?
     ZUVO_PID=""
-    echo "exit code $status"
+    ENDED="exit code $status"
     ((status == $1))
 }
 
@@ -308,8 +310,7 @@ check_tray_and_menu() {
     fi
     # First entry: the effects submenu; its second item is the first cursor
     # effect.
-    pointer mousemove 960 540
-    if choose Down Right Down Return && wait_until 15 effect_shown 960 540; then
+    if choose Down Right Down Return && pointer mousemove 960 540 && wait_until 15 effect_shown 960 540; then
         pass "an effect chosen from the menu is drawn around the resting pointer"
     else
         fail "an effect chosen from the menu is drawn around the resting pointer" \
@@ -321,24 +322,24 @@ check_tray_and_menu() {
     else
         fail "a double click on the icon pauses: the overlay is unmapped" "$(overlay_info)"
     fi
+    # Apart from the first pair, or GTK counts a triple click.
+    sleep 1
     click_icon 1 2
     check "another double click resumes: the overlay is mapped again" wait_until 10 overlay_mapped
 }
 
 check_exit_from_menu() {
-    local result
     # Exit is the menu's last item: Up from the top wraps to it.
     choose Up Return
-    if result=$(ended_with 0); then
+    if ended_with 0; then
         pass "Exit from the menu ends zuvo with exit code 0"
     else
-        fail "Exit from the menu ends zuvo with exit code 0" "$result" "$(cat "$WORK/zuvo.log")"
+        fail "Exit from the menu ends zuvo with exit code 0" "$ENDED" "$(cat "$WORK/zuvo.log")"
     fi
     check "the icon leaves the tray" wait_until 10 tray_empty
 }
 
 check_sigterm() {
-    local result
     start_zuvo "$WORK/zuvo-again.log"
     if wait_until 15 overlay_mapped && ! process_ended; then
         pass "a new zuvo starts once the first has ended (the lock is free)"
@@ -348,10 +349,10 @@ check_sigterm() {
     fi
     wait_until 15 tray_docked
     kill -TERM "$ZUVO_PID"
-    if result=$(ended_with 0); then
+    if ended_with 0; then
         pass "SIGTERM ends zuvo with exit code 0"
     else
-        fail "SIGTERM ends zuvo with exit code 0" "$result" "$(cat "$WORK/zuvo-again.log")"
+        fail "SIGTERM ends zuvo with exit code 0" "$ENDED" "$(cat "$WORK/zuvo-again.log")"
     fi
     check "after SIGTERM the icon leaves the tray and the overlay is gone" wait_until 10 tray_empty
     check "after SIGTERM the overlay window is gone" overlay_gone
@@ -381,9 +382,10 @@ lit_pixels() {
 check_without_compositor() {
     local shape lit
     session_stop_program "$SESSION_COMPOSITOR_PID"
+    xsetroot -solid black
     sleep 1
     shape=$(xwininfo -shape -id "$(overlay_id)" 2>/dev/null)
-    if grep -q 'Window is shaped' <<<"$shape"; then
+    if grep -q 'Window shape extents' <<<"$shape"; then
         pass "without a compositor the overlay has a bounding shape"
     else
         fail "without a compositor the overlay has a bounding shape" "$shape"
@@ -396,7 +398,11 @@ check_without_compositor() {
         fail "without a compositor the lines show on the screen" "${lit:-no} lit pixels"
     fi
     kill -TERM "$ZUVO_PID"
-    check "without a tray or a compositor SIGTERM still ends zuvo with exit code 0" ended_with 0
+    if ended_with 0; then
+        pass "without a tray or a compositor SIGTERM still ends zuvo with exit code 0"
+    else
+        fail "without a tray or a compositor SIGTERM still ends zuvo with exit code 0" "$ENDED"
+    fi
 }
 
 check_without_display() {
@@ -415,15 +421,24 @@ check_without_display() {
 echo "# zuvo on X11 end-to-end: $ZUVO"
 check_without_display
 session_open_display "$SCREEN_W" "$SCREEN_H"
-check "a compositing manager runs (xcompmgr)" session_start_compositor
-check "a tray host runs (trayer)" session_start_tray
+# Not through check: its subshell would keep the programs' PIDs to itself.
+if session_start_compositor; then
+    pass "a compositing manager runs (xcompmgr)"
+else
+    fail "a compositing manager runs (xcompmgr)" "$(cat "$WORK/xcompmgr.log")"
+fi
+if session_start_tray; then
+    pass "a tray host runs (trayer)"
+else
+    fail "a tray host runs (trayer)" "$(cat "$WORK/trayer.log")"
+fi
 
-"$TARGET" 0 0 "$SCREEN_W" "$SCREEN_H" "$TARGET_LOG" >"$WORK/target.out" 2>&1 &
+"$TARGET" 0 $((TRAY_H + 8)) "$SCREEN_W" $((SCREEN_H - TRAY_H - 8)) "$TARGET_LOG" >"$WORK/target.out" 2>&1 &
 TARGET_PID=$!
 if wait_until 20 target_shown && wait_until 10 target_active; then
-    pass "zuvo-x11-target covers the screen and has the focus"
+    pass "zuvo-x11-target covers the screen below the tray and has the focus"
 else
-    fail "zuvo-x11-target covers the screen and has the focus" "$(cat "$WORK/target.out" "$TARGET_LOG" 2>&1)"
+    fail "zuvo-x11-target covers the screen below the tray and has the focus" "$(cat "$WORK/target.out" "$TARGET_LOG" 2>&1)"
     finish
 fi
 
