@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds and tests the
 # native build (plain and with sanitizers), fuzzes the random run of the whole
-# program for a minute, cross-builds zuvo.exe and runs the end-to-end tests
-# under Wine on a virtual display: the smoke test, the silk effect, the nine
+# program for a minute, builds the native zuvo for X11 desktops and runs its
+# end-to-end checks on a virtual display, then cross-builds zuvo.exe and runs
+# the end-to-end tests under Wine: the smoke test, the silk effect, the nine
 # cursor effects and the robustness checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,13 @@ ctest --preset asan
 
 section "Fuzzing the random run (60 s)"
 bash scripts/fuzz.sh 60
+
+section "Native zuvo for X11 desktops"
+cmake --preset linux
+cmake --build --preset linux -j2
+
+section "End-to-end native zuvo on X11"
+bash tests/e2e/x11.sh build/linux
 
 section "Windows cross build"
 cmake --preset windows
