@@ -1,33 +1,120 @@
 #!/usr/bin/env bash
-# Builds zuvo.exe and runs it under Wine.
+# Builds zuvo and runs it: the native zuvo for X11 desktops, or with --wine
+# zuvo.exe under Wine.
 #
-# With DISPLAY set: on that display, in the Wine prefix $WINEPREFIX (default
-# out/wineprefix), until you choose Exit from its notification icon's menu.
-# Without: on a virtual display, where it runs for a few seconds while
-# screenshots are saved to out/, and is then ended through its Exit command.
+# With DISPLAY set: on that display until you choose Exit from its
+# notification icon's menu (or, where the desktop has no notification area,
+# end it as it says). Without: on a virtual display with a compositing
+# manager and a tray, where it runs for a few seconds while screenshots are
+# saved to out/, and is then ended through its menu's Exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if (($# != 0)); then
-    echo "usage: scripts/run.sh (no arguments)" >&2
+usage() {
+    echo "usage: scripts/run.sh [--wine]" >&2
     exit 2
-fi
+}
+WINE_RUN=0
+case $# in
+    0) ;;
+    1) [[ $1 == --wine ]] && WINE_RUN=1 || usage ;;
+    *) usage ;;
+esac
 
-# The menu's Chinese labels need a CJK font that Wine can link to its Tahoma.
+# The menu's Chinese labels need a CJK font (Wine links it to its Tahoma).
 readonly CJK_FONT_PACKAGE=fonts-wqy-microhei CJK_FONT="wqy-microhei.ttc,WenQuanYi Micro Hei"
 
 source scripts/install-deps.sh
 install_missing_packages "$CJK_FONT_PACKAGE"
 
-cmake --preset windows
-cmake --build --preset windows -j2
+readonly OUT=out
+mkdir -p "$OUT"
+
+# Saves the whole screen and the overlay's own pixels (with their alpha): on
+# a virtual display the screen does not show a compositor's blend.
+shoot() {
+    session_screenshot "$OUT/$1.png"
+    local id
+    id=$(xwininfo -root -children 2>/dev/null | grep -F '"zuvo": ("zuvo" "zuvo")' | awk '{ print $1; exit }')
+    [[ -n $id ]] || id=$(xwininfo -name zuvo 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+    if [[ -n $id ]]; then
+        xwd -id "$id" -silent 2>/dev/null | convert xwd:- "png:$OUT/$1-overlay.png" 2>/dev/null || true
+    fi
+    echo "saved $OUT/$1.png"
+}
+
+zuvo_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
+
+# ---- native ------------------------------------------------------------------
+
+readonly ZUVO=build/linux/zuvo
+
+native_run_on_display() {
+    echo "zuvo runs on $DISPLAY; use its notification icon's menu to exit."
+    exec "$ZUVO"
+}
+
+# The icon's window in the tray, as "X Y" of its centre.
+tray_icon_centre() {
+    xwininfo -root -tree 2>/dev/null | grep -F '("zuvo" "Zuvo")' | grep -v '10x10+10+10' | head -n 1 |
+        awk '{ split($(NF - 1), g, /[x+]/); split($NF, a, "+"); printf "%d %d\n", a[2] + g[1] / 2, a[3] + g[2] / 2 }'
+}
+
+# menu_keys KEY...: a right click on the icon, then the keys.
+menu_keys() {
+    local centre
+    centre=$(tray_icon_centre)
+    [[ -n $centre ]] || return 1
+    xdotool mousemove ${centre} click 3
+    sleep 1
+    shoot menu
+    xdotool key --delay 150 "$@"
+}
+
+native_run_headless() {
+    session_workspace run
+    session_start_xvfb 1920 1080 "$WORK/xvfb.log" || {
+        echo "run.sh: cannot start Xvfb: $(tail -n 3 "$WORK/xvfb.log")" >&2
+        exit 1
+    }
+    echo "No DISPLAY: running on the virtual display $DISPLAY with xcompmgr and trayer"
+    session_start_compositor || echo "run.sh: xcompmgr did not start; zuvo runs without a compositor" >&2
+    session_start_tray || echo "run.sh: trayer did not start; zuvo runs without a tray" >&2
+
+    xdotool mousemove 1200 700
+    "$ZUVO" >"$OUT/zuvo.log" 2>&1 &
+    ZUVO_PID=$!
+    local shot
+    for shot in 1 2 3; do
+        sleep 3
+        shoot "silk-$shot"
+    done
+    # The effects submenu's first cursor effect, the cube, drawn around the
+    # resting pointer.
+    menu_keys Down Right Down Return || echo "run.sh: no tray icon to open the menu from" >&2
+    xdotool mousemove 1200 700
+    sleep 4
+    shoot cube
+    menu_keys Up Return || kill "$ZUVO_PID"
+    wait_until 30 zuvo_ended || echo "run.sh: zuvo still running 30 s after Exit" >&2
+}
+
+run_native() {
+    cmake --preset linux
+    cmake --build --preset linux -j2
+    source tests/e2e/x-session.sh
+    if [[ -n ${DISPLAY:-} ]]; then
+        native_run_on_display
+    else
+        native_run_headless
+    fi
+}
+
+# ---- zuvo.exe under Wine -----------------------------------------------------
 
 readonly ZUVO_EXE=build/windows/zuvo.exe
 readonly DRIVER_EXE=build/windows/tools/driver/zuvo-driver.exe
-readonly OUT=out
 readonly WM_RBUTTONUP=517 CMD_EXIT=1002 CMD_FIRST_EFFECT=2000
-mkdir -p "$OUT"
-source tests/e2e/wine-session.sh
 
 # Done only in the prefix of our own, out/wineprefix.
 link_cjk_font() {
@@ -35,7 +122,7 @@ link_cjk_font() {
         /v Tahoma /t REG_MULTI_SZ /d "$CJK_FONT" /f >>"$OUT/wineboot.log" 2>&1
 }
 
-run_on_display() {
+wine_run_on_display() {
     local own=0
     [[ -n ${WINEPREFIX:-} ]] || own=1
     session_prepare_prefix "${WINEPREFIX:-$PWD/$OUT/wineprefix}" "$OUT/wineboot.log" || {
@@ -47,18 +134,7 @@ run_on_display() {
     exec wine "$ZUVO_EXE"
 }
 
-# Saves the whole screen and the overlay's own pixels (with their alpha).
-shoot() {
-    session_screenshot "$OUT/$1.png"
-    local id
-    id=$(xwininfo -name zuvo 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
-    if [[ -n $id ]]; then
-        xwd -id "$id" -silent 2>/dev/null | convert xwd:- "png:$OUT/$1-overlay.png" 2>/dev/null || true
-    fi
-    echo "saved $OUT/$1.png"
-}
-
-run_headless() {
+wine_run_headless() {
     session_workspace run
 
     session_start_xvfb 1920 1080 "$WORK/xvfb.log" || {
@@ -97,10 +173,19 @@ run_headless() {
     wait_until 30 zuvo_ended || echo "run.sh: zuvo.exe still running 30 s after Exit" >&2
 }
 
-zuvo_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
+run_wine() {
+    cmake --preset windows
+    cmake --build --preset windows -j2
+    source tests/e2e/wine-session.sh
+    if [[ -n ${DISPLAY:-} ]]; then
+        wine_run_on_display
+    else
+        wine_run_headless
+    fi
+}
 
-if [[ -n ${DISPLAY:-} ]]; then
-    run_on_display
+if ((WINE_RUN)); then
+    run_wine
 else
-    run_headless
+    run_native
 fi
