@@ -17,9 +17,11 @@ struct ShapeRect {
 
 // Cut-offs of the two shapes a window needs: input goes to every pixel that
 // shows at all; without a compositor nothing blends, so the bounding shape
-// keeps the pixels that are at least half opaque.
+// keeps the pixels solid enough to stand in their own colour. The strands'
+// cores are drawn at about a quarter opacity: the cut-off sits below them
+// and above the faint glow around them.
 constexpr uint8_t kInputAlpha = 1;
-constexpr uint8_t kOpaqueAlpha = 128;
+constexpr uint8_t kOpaqueAlpha = 40;
 
 // Rectangles covering the pixels whose alpha (bits 24..31) is at least
 // minAlpha, in a width x height row-major image. Each maximal run of such

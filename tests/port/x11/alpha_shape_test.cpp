@@ -36,12 +36,15 @@ using port::x11::ShapeRect;
 // One character per pixel, premultiplied: '.' clear, 'c' colour without
 // alpha (additive light), 'h' a halo just under the opaque cut-off, '#'
 // exactly at it, 'F' opaque.
+// A premultiplied white at this alpha.
+uint32_t Grey(uint32_t alpha) { return alpha << 24 | alpha << 16 | alpha << 8 | alpha; }
+
 uint32_t PixelOf(char c)
 {
     switch (c) {
     case 'c': return 0x00ffffffu;
-    case 'h': return 0x7f7f7f7fu;
-    case '#': return 0x80808080u;
+    case 'h': return Grey(kOpaqueAlpha - 1);
+    case '#': return Grey(kOpaqueAlpha);
     case 'F': return 0xffffffffu;
     default: return 0;
     }
