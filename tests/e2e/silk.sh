@@ -48,11 +48,6 @@ trap release_and_clean_up EXIT
 
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f\n", a - b }'; }
 
-# zuvo-target's log.
-buttons_logged() { grep -c '^\(down\|up\) ' "$TARGET_LOG" 2>/dev/null; }
-press_logged() { grep -qx "down $1 $2" "$TARGET_LOG" 2>/dev/null; }
-target_active() { [[ $(head -n 1 "$TARGET_LOG" 2>/dev/null) == "active 1" ]]; }
-
 silk_drawn() { [[ -n $(hub_of "$(probe look 2>/dev/null)") ]]; }
 
 # The overlay's WS_EX_TRANSPARENT flag: "on" or "off".
@@ -167,25 +162,11 @@ check_cursor_effect_press() {
     wait_until 20 silk_drawn
 }
 
-# check_follows DESCRIPTION POINTER_X POINTER_Y OFFSET_X OFFSET_Y SHOT: with
-# the pointer resting, the hub comes to pointer - offset (drawn at the rate
-# of the overlay's frames).
-check_follows() {
-    local description=$1 expected info hub gap started=$SECONDS
-    expected=$(awk -v px="$2" -v py="$3" -v ox="$4" -v oy="$5" 'BEGIN { printf "%.1f %.1f\n", px - ox, py - oy }')
-    while ((SECONDS - started < 20)); do
-        sleep 0.5
-        info=$(look "$6" 2>&1)
-        hub=$(hub_of "$info") || continue
-        gap=$(distance "$hub" "$expected")
-        at_most "$gap" "$FOLLOW_TOLERANCE" && break
-    done
-    if [[ -n ${gap:-} ]] && at_most "$gap" "$FOLLOW_TOLERANCE"; then
-        pass "$description (pointer $2,$3, hub ${hub/ /,}, $gap px from pointer - offset)"
-    else
-        fail "$description" "pointer $2,$3, offset $4,$5: hub expected at ${expected/ /,}" "$info" \
-            "$(driver find 2>&1)" "$(tail -n 2 "$TARGET_LOG")"
-    fi
+# What Windows says of the overlay, and zuvo-target's last lines, when the
+# hub does not follow.
+follow_details() {
+    driver find 2>&1
+    tail -n 2 "$TARGET_LOG"
 }
 
 # wander_from "X Y" START: polls the hub until it is WANDER_AWAY px from

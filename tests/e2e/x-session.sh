@@ -275,3 +275,33 @@ distance() {
     }'
 }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
+# The target window's log ($TARGET_LOG, set by the script): presses and
+# releases it took, and whether it has the focus.
+buttons_logged() { grep -c '^\(down\|up\) ' "$TARGET_LOG" 2>/dev/null; }
+press_logged() { grep -qx "down $1 $2" "$TARGET_LOG" 2>/dev/null; }
+target_active() { [[ $(head -n 1 "$TARGET_LOG" 2>/dev/null) == "active 1" ]]; }
+
+# check_follows DESCRIPTION POINTER_X POINTER_Y OFFSET_X OFFSET_Y SHOT: with
+# the pointer held still, the dragged hub comes to pointer - offset, within
+# FOLLOW_TOLERANCE px (set by the script), in at most 20 s. For scripts that
+# source report.sh too; a script's follow_details, when it has one, adds to a
+# failure's report.
+check_follows() {
+    local description=$1 expected info hub gap started=$SECONDS
+    expected=$(awk -v px="$2" -v py="$3" -v ox="$4" -v oy="$5" 'BEGIN { printf "%.1f %.1f\n", px - ox, py - oy }')
+    while ((SECONDS - started < 20)); do
+        sleep 0.3
+        info=$(look "$6" 2>&1)
+        hub=$(hub_of "$info") || continue
+        gap=$(distance "$hub" "$expected")
+        at_most "$gap" "$FOLLOW_TOLERANCE" && break
+    done
+    if [[ -n ${gap:-} ]] && at_most "$gap" "$FOLLOW_TOLERANCE"; then
+        pass "$description (pointer $2,$3, hub ${hub/ /,}, $gap px from pointer - offset)"
+    else
+        local details=""
+        declare -F follow_details >/dev/null && details=$(follow_details)
+        fail "$description" "pointer $2,$3, offset $4,$5: hub expected at ${expected/ /,}" "$info" "$details"
+    fi
+}

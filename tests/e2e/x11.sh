@@ -70,9 +70,6 @@ overlay_rect() {
 # The top window of the root's children (xwininfo lists them top first).
 top_window() { xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1; exit }'; }
 
-buttons_logged() { grep -c '^\(down\|up\) ' "$TARGET_LOG" 2>/dev/null; }
-press_logged() { grep -qx "down $1 $2" "$TARGET_LOG" 2>/dev/null; }
-target_active() { [[ $(head -n 1 "$TARGET_LOG" 2>/dev/null) == "active 1" ]]; }
 silk_drawn() { [[ -n $(hub_of "$(probe look 2>/dev/null)") ]]; }
 
 # start_zuvo LOG: runs zuvo in the background; sets ZUVO_PID.
@@ -194,24 +191,6 @@ check_press_passes() {
         pass "$3 (at $x,$y: overlay alpha $(field "$press" before))"
     else
         fail "$3" "$press" "$(tail -n 5 "$TARGET_LOG")"
-    fi
-}
-
-# check_follows DESCRIPTION POINTER_X POINTER_Y OFFSET_X OFFSET_Y SHOT
-check_follows() {
-    local description=$1 expected info hub gap started=$SECONDS
-    expected=$(awk -v px="$2" -v py="$3" -v ox="$4" -v oy="$5" 'BEGIN { printf "%.1f %.1f\n", px - ox, py - oy }')
-    while ((SECONDS - started < 10)); do
-        sleep 0.3
-        info=$(look "$6" 2>&1)
-        hub=$(hub_of "$info") || continue
-        gap=$(distance "$hub" "$expected")
-        at_most "$gap" "$FOLLOW_TOLERANCE" && break
-    done
-    if [[ -n ${gap:-} ]] && at_most "$gap" "$FOLLOW_TOLERANCE"; then
-        pass "$description (pointer $2,$3, hub ${hub/ /,})"
-    else
-        fail "$description" "pointer $2,$3, offset $4,$5: hub expected at ${expected/ /,}" "$info"
     fi
 }
 
@@ -379,6 +358,16 @@ lit_pixels() {
     convert "$1" -colorspace gray -threshold 10% -format '%[fx:mean * w * h]' info: 2>/dev/null |
         awk '{ printf "%d\n", $1 + 0.5 }'
 }
+# Looked at until a frame shows the lines, for at most 10 s, since the
+# first frames after the compositor goes may not yet; never more than a
+# quarter of the screen lit (the window's clear pixels stay out).
+lines_on_screen() {
+    local lit
+    screenshot no-compositor
+    lit=$(lit_pixels "$ARTIFACTS/no-compositor.png")
+    echo "${lit:-no}" >"$WORK/lit"
+    ((${lit:-0} >= 1000 && ${lit:-0} < SCREEN_W * SCREEN_H / 4))
+}
 check_without_compositor() {
     local shape lit
     session_stop_program "$SESSION_COMPOSITOR_PID"
@@ -390,12 +379,10 @@ check_without_compositor() {
     else
         fail "without a compositor the overlay has a bounding shape" "$shape"
     fi
-    screenshot no-compositor
-    lit=$(lit_pixels "$ARTIFACTS/no-compositor.png")
-    if ((${lit:-0} >= 100 && ${lit:-0} < SCREEN_W * SCREEN_H / 4)); then
-        pass "without a compositor the lines show on the screen ($lit lit pixels)"
+    if wait_until 10 lines_on_screen; then
+        pass "without a compositor the lines show on the screen ($(cat "$WORK/lit") lit pixels)"
     else
-        fail "without a compositor the lines show on the screen" "${lit:-no} lit pixels"
+        fail "without a compositor the lines show on the screen" "$(cat "$WORK/lit") lit pixels"
     fi
     kill -TERM "$ZUVO_PID"
     if ended_with 0; then
