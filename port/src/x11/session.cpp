@@ -52,9 +52,12 @@ void OnCompositedChanged(GdkScreen* screen, gpointer) {
 void OnMonitorsChanged(GdkScreen*, gpointer) {
     X11Session& session = Session();
     if (!ReadMonitors(session)) return;
-    // Each top-level window hears of it once, as Windows broadcasts it.
+    // Each top-level window hears of it once, as Windows broadcasts it: the
+    // colour depth and the screen's new size.
+    const LPARAM size = MAKELPARAM(DisplayWidth(session.display, session.screen),
+                                   DisplayHeight(session.display, session.screen));
     for (const auto& window : detail::Desk().windows)
-        if (!window->destroying) detail::Queue(window->state.hwnd, WM_DISPLAYCHANGE, 32, 0);
+        if (!window->destroying) detail::Queue(window->state.hwnd, WM_DISPLAYCHANGE, 32, size);
 }
 
 GdkFilterReturn FilterEvent(GdkXEvent* xevent, GdkEvent*, gpointer) {
