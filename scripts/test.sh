@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds and tests the
 # native build (plain and with sanitizers), fuzzes the random run of the whole
-# program for a minute, builds the native zuvo for X11 desktops and runs its
-# end-to-end checks on a virtual display and its install and package, then cross-builds zuvo.exe and runs
-# the end-to-end tests under Wine: the smoke test, the silk effect, the nine
-# cursor effects and the robustness checks.
+# program for a minute, builds the native zuvo for X11 desktops, runs its
+# end-to-end checks on a virtual display and checks its install and package,
+# then cross-builds zuvo.exe and runs the end-to-end tests under Wine: the
+# smoke test, the silk effect, the nine cursor effects and the robustness
+# checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
