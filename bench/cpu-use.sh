@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# CPU use of zuvo.exe under Wine, state by state, on a virtual display.
+# CPU use of zuvo, state by state, on a virtual display: the native zuvo on
+# X11 and zuvo.exe under Wine.
 #
-# Usage: bench/cpu-use.sh [SECONDS_PER_CASE]      (default 15)
+# Usage: bench/cpu-use.sh [SECONDS_PER_CASE] [--native | --wine]
+#        (default 15 s a case, both runs)
 #
-# Installs what is missing, builds zuvo.exe (preset
-# windows), starts it on a fresh 1920x1080 Xvfb and a fresh Wine prefix, and
-# measures each state for SECONDS_PER_CASE after a short settle: the silk,
-# each cursor effect with the pointer resting, one effect with the pointer
-# moving steadily, and paused.
+# Installs what is missing, builds what the runs need (preset linux for the
+# native zuvo, windows for zuvo.exe), and for each run starts the program on a
+# fresh 1920x1080 Xvfb. It measures each state for SECONDS_PER_CASE after a
+# short settle: the silk, each cursor effect with the pointer resting, one
+# effect with the pointer moving steadily, and paused.
+#
+# The native zuvo runs with a compositing manager (xcompmgr) and a tray host
+# (trayer), and is driven through its tray icon's menu, as a user would; the
+# pointer goes back to its rest before each settle. zuvo.exe runs in a fresh
+# Wine prefix, driven by zuvo-driver.exe's commands.
 #
 # A process's CPU is its user plus system time from /proc/PID/stat (the sum
 # over all its threads) per wall second, in % of one core. zuvo.exe is the
 # Linux process that `wine zuvo.exe` becomes; Wine's wineserver and helper
 # processes are not counted. The X server's (Xvfb's) CPU over the same
-# interval is shown beside it: what the overlay's pixels cost the display.
+# interval is shown beside it, and in the native run xcompmgr's: what the
+# overlay's pixels cost the display and the compositing manager.
 #
 # No errexit: the session helpers' clean-up runs commands that may fail.
 set -uo pipefail
@@ -25,6 +33,7 @@ readonly REST_X=960 REST_Y=540  # where the pointer rests
 readonly SWEEP=200 STEP=4       # px the moving pointer sweeps, px a move
 readonly MOVE_PERIOD=0.02       # s between moves
 readonly CMD_PAUSE=1001 CMD_EXIT=1002 MOVING_EFFECT=2009
+readonly FIRST_EFFECT=2000      # the silk: the first entry of the effects submenu
 
 readonly EFFECTS=(
     "2001 cube"
@@ -38,14 +47,31 @@ readonly EFFECTS=(
     "2009 planet"
 )
 
-if (($# > 1)); then
-    echo "usage: $0 [SECONDS_PER_CASE]" >&2
+usage_error() {
+    echo "$0: $*; usage: $0 [SECONDS_PER_CASE] [--native | --wine]" >&2
     exit 2
-fi
-SECONDS_PER_CASE=${1:-15}
+}
+
+RUNS=(native wine)
+SECONDS_PER_CASE=""
+run_chosen=0
+for arg in "$@"; do
+    case $arg in
+        --native | --wine)
+            ((run_chosen == 0)) || usage_error "give --native or --wine at most once"
+            run_chosen=1
+            RUNS=("${arg#--}")
+            ;;
+        -*) usage_error "unknown option '$arg'" ;;
+        *)
+            [[ -z $SECONDS_PER_CASE ]] || usage_error "more than one SECONDS_PER_CASE ('$SECONDS_PER_CASE', '$arg')"
+            SECONDS_PER_CASE=$arg
+            ;;
+    esac
+done
+SECONDS_PER_CASE=${SECONDS_PER_CASE:-15}
 if ! [[ $SECONDS_PER_CASE =~ ^[1-9][0-9]{0,3}$ ]]; then
-    echo "$0: SECONDS_PER_CASE must be a whole number of seconds from 1 to 9999, not '$SECONDS_PER_CASE'" >&2
-    exit 2
+    usage_error "SECONDS_PER_CASE must be a whole number of seconds from 1 to 9999, not '$SECONDS_PER_CASE'"
 fi
 
 die() {
@@ -53,15 +79,28 @@ die() {
     exit 1
 }
 
+runs() { [[ " ${RUNS[*]} " == *" $1 "* ]]; }
+
 scripts/install-deps.sh || die "cannot install the packages it needs"
 
-{ cmake --preset windows && cmake --build --preset windows -j2; } || die "the windows build failed"
+if runs native; then
+    { cmake --preset linux && cmake --build --preset linux -j2; } || die "the linux build failed"
+fi
+if runs wine; then
+    { cmake --preset windows && cmake --build --preset windows -j2; } || die "the windows build failed"
+fi
 
+# x11-session.sh first: wine-session.sh sources the common x-session.sh again
+# and then adds its own clean-up to it.
+source tests/e2e/x11-session.sh
 source tests/e2e/wine-session.sh
-session_build_dir build/windows
+readonly ZUVO=build/linux/zuvo
 
 MOVER_PID=""
-ROWS=()
+MEASURED_PIDS=()  # the processes the current run measures, zuvo's first
+ROWS=()           # the current run's rows, "LABEL|CPU%|CPU%..."
+NATIVE_ROWS=()
+WINE_ROWS=()
 
 bench_cleanup() {
     stop_process "$MOVER_PID"
@@ -81,20 +120,36 @@ cpu_ticks() {
     echo $((fields[11] + fields[12]))
 }
 
-# measure LABEL PID: runs for SECONDS_PER_CASE and appends a row
-# "LABEL|PROCESS%|XVFB%" to ROWS; fails when the process ends meanwhile.
+# all_ticks: the ticks of each of MEASURED_PIDS, space-separated; fails,
+# naming the process, when one has ended.
+all_ticks() {
+    local pid ticks=()
+    for pid in "${MEASURED_PIDS[@]}"; do
+        ticks+=("$(cpu_ticks "$pid")") || {
+            echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null || echo ended)) is gone"
+            return 1
+        }
+    done
+    echo "${ticks[*]}"
+}
+
+# measure LABEL: runs for SECONDS_PER_CASE and appends a row
+# "LABEL|CPU%..." to ROWS, one figure for each of MEASURED_PIDS; fails when
+# one of them ends meanwhile.
 measure() {
-    local name=$1 pid=$2 start_ticks start_x start_time end_ticks end_x end_time
-    start_ticks=$(cpu_ticks "$pid") || die "$name: process $pid is gone"
-    start_x=$(cpu_ticks "$SESSION_XVFB_PID") || die "Xvfb has ended"
+    local name=$1 start_ticks end_ticks start_time end_time
+    start_ticks=$(all_ticks) || die "$name: $start_ticks"
     start_time=$EPOCHREALTIME
     sleep "$SECONDS_PER_CASE"
-    end_ticks=$(cpu_ticks "$pid") || die "$name: process $pid ended during the measurement"
-    end_x=$(cpu_ticks "$SESSION_XVFB_PID") || die "Xvfb has ended"
+    end_ticks=$(all_ticks) || die "$name: $end_ticks during the measurement"
     end_time=$EPOCHREALTIME
-    ROWS+=("$(awk -v name="$name" -v p=$((end_ticks - start_ticks)) -v x=$((end_x - start_x)) \
+    ROWS+=("$(awk -v name="$name" -v a="$start_ticks" -v b="$end_ticks" \
         -v hz="$(getconf CLK_TCK)" -v t0="$start_time" -v t1="$end_time" \
-        'BEGIN { w = t1 - t0; printf "%s|%.2f|%.2f\n", name, 100 * p / hz / w, 100 * x / hz / w }')")
+        'BEGIN {
+            n = split(a, start, " "); split(b, end, " "); w = t1 - t0; row = name
+            for (i = 1; i <= n; i++) row = row sprintf("|%.2f", 100 * (end[i] - start[i]) / hz / w)
+            print row
+        }')")
     echo "measured: ${ROWS[-1]//|/  }"
 }
 
@@ -126,57 +181,147 @@ stop_mover() {
     MOVER_PID=""
 }
 
+# measure_states SELECT PAUSE: the states in order; SELECT COMMAND switches
+# to an effect, PAUSE pauses and waits until the overlay is hidden, each
+# leaving the pointer at its rest.
+measure_states() {
+    local select=$1 pause=$2 row command name
+    sleep "$SETTLE"
+    measure silk
+
+    for row in "${EFFECTS[@]}"; do
+        read -r command name <<<"$row"
+        "$select" "$command"
+        sleep "$SETTLE"
+        measure "$name ($command), pointer resting"
+    done
+
+    "$select" "$MOVING_EFFECT"
+    start_mover
+    sleep "$SETTLE"
+    measure "planet ($MOVING_EFFECT), pointer moving"
+    stop_mover
+    xdotool mousemove "$REST_X" "$REST_Y"
+
+    "$pause"
+    sleep "$SETTLE"
+    measure "paused ($CMD_PAUSE)"
+}
+
+# --- native zuvo ---------------------------------------------------------------
+
+# native_choose WHAT KEY...: walks the tray icon's menu with the keys, then
+# puts the pointer back at its rest.
+native_choose() {
+    local what=$1
+    shift
+    choose "$@" || die "the menu did not take $what"
+    xdotool mousemove "$REST_X" "$REST_Y"
+}
+
+# native_select COMMAND: the effects submenu's entry of that command; Right
+# opens the submenu on its first entry, each Down is the next.
+native_select() {
+    local keys=(Down Right) i
+    for ((i = FIRST_EFFECT; i < $1; i++)); do keys+=(Down); done
+    native_choose "effect $1" "${keys[@]}" Return
+}
+
+# Pause is the menu's third item (effects, random switch, pause).
+native_pause() {
+    native_choose pause Down Down Down Return
+    wait_until 10 overlay_unmapped || die "the native overlay still shows after pause"
+}
+
+measure_native() {
+    session_start_xvfb "$SCREEN_W" "$SCREEN_H" "$WORK/native-xvfb.log" ||
+        die "cannot start Xvfb: $(tail -n 3 "$WORK/native-xvfb.log")"
+    session_start_compositor || die "cannot start xcompmgr: $(tail -n 3 "$WORK/xcompmgr.log")"
+    session_start_tray || die "cannot start trayer: $(tail -n 3 "$WORK/trayer.log")"
+    echo "native zuvo: display $DISPLAY (${SCREEN_W}x$SCREEN_H) with xcompmgr and trayer," \
+        "$SECONDS_PER_CASE s a case after $SETTLE s to settle"
+
+    xdotool mousemove "$REST_X" "$REST_Y"
+    "$ZUVO" >"$WORK/native.log" 2>&1 &
+    ZUVO_PID=$!
+    if ! wait_until 30 overlay_mapped || ! wait_until 15 tray_docked || process_ended; then
+        die "the native zuvo did not show its overlay and icon: $(tail -n 5 "$WORK/native.log")"
+    fi
+    MEASURED_PIDS=("$ZUVO_PID" "$SESSION_XVFB_PID" "$SESSION_COMPOSITOR_PID")
+    ROWS=()
+    measure_states native_select native_pause
+
+    # Exit is the menu's last item: Up from the top wraps to it.
+    choose Up Return
+    wait_until 30 process_ended || stop_process "$ZUVO_PID"
+    stop_process "$ZUVO_PID"
+    ZUVO_PID=""
+    NATIVE_ROWS=("${ROWS[@]}")
+    session_end
+}
+
+# --- zuvo.exe ------------------------------------------------------------------
+
 command_zuvo() { driver command "$1" >/dev/null || die "the command $1 did not reach zuvo.exe"; }
 
-# --- zuvo.exe ----------------------------------------------------------------
+wine_pause() {
+    command_zuvo "$CMD_PAUSE"
+    driver wait-hidden 10000 >/dev/null || die "the overlay still shows after pause"
+}
 
-session_start_xvfb "$SCREEN_W" "$SCREEN_H" "$WORK/xvfb.log" ||
-    die "cannot start Xvfb: $(tail -n 3 "$WORK/xvfb.log")"
-session_prepare_prefix "$WORK/prefix" "$WORK/wineboot.log" persistent ||
-    die "cannot prepare a Wine prefix: $(tail -n 5 "$WORK/wineboot.log")"
-echo "display $DISPLAY (${SCREEN_W}x$SCREEN_H), $SECONDS_PER_CASE s a case after $SETTLE s to settle"
+measure_wine() {
+    session_build_dir build/windows
+    session_start_xvfb "$SCREEN_W" "$SCREEN_H" "$WORK/xvfb.log" ||
+        die "cannot start Xvfb: $(tail -n 3 "$WORK/xvfb.log")"
+    session_prepare_prefix "$WORK/prefix" "$WORK/wineboot.log" persistent ||
+        die "cannot prepare a Wine prefix: $(tail -n 5 "$WORK/wineboot.log")"
+    echo "zuvo.exe: display $DISPLAY (${SCREEN_W}x$SCREEN_H), $SECONDS_PER_CASE s a case after $SETTLE s to settle"
 
-xdotool mousemove "$REST_X" "$REST_Y"
-wine "$ZUVO_EXE" >"$WORK/zuvo.log" 2>&1 &
-ZUVO_PID=$!
-if ! wait_until 60 overlay_shown || process_ended; then
-    die "zuvo.exe did not show its overlay: $(tail -n 5 "$WORK/zuvo.log")"
-fi
-# `wine` execs into the Windows process itself: the PID is zuvo.exe's.
-[[ $(</proc/$ZUVO_PID/comm) == zuvo.exe ]] ||
-    die "process $ZUVO_PID is $(</proc/$ZUVO_PID/comm), not zuvo.exe"
+    xdotool mousemove "$REST_X" "$REST_Y"
+    wine "$ZUVO_EXE" >"$WORK/zuvo.log" 2>&1 &
+    ZUVO_PID=$!
+    if ! wait_until 60 overlay_shown || process_ended; then
+        die "zuvo.exe did not show its overlay: $(tail -n 5 "$WORK/zuvo.log")"
+    fi
+    # `wine` execs into the Windows process itself: the PID is zuvo.exe's.
+    [[ $(</proc/$ZUVO_PID/comm) == zuvo.exe ]] ||
+        die "process $ZUVO_PID is $(</proc/$ZUVO_PID/comm), not zuvo.exe"
+    MEASURED_PIDS=("$ZUVO_PID" "$SESSION_XVFB_PID")
+    ROWS=()
+    measure_states command_zuvo wine_pause
 
-sleep "$SETTLE"
-measure silk "$ZUVO_PID"
+    command_zuvo "$CMD_EXIT"
+    wait_until 30 process_ended || stop_process "$ZUVO_PID"
+    ZUVO_PID=""
+    WINE_ROWS=("${ROWS[@]}")
+    session_end
+}
 
-for row in "${EFFECTS[@]}"; do
-    read -r command name <<<"$row"
-    command_zuvo "$command"
-    sleep "$SETTLE"
-    measure "$name ($command), pointer resting" "$ZUVO_PID"
+# --- table ---------------------------------------------------------------------
+
+if runs native; then measure_native; fi
+if runs wine; then measure_wine; fi
+
+# One line a state: its label, then the figures of each run (the runs
+# measure the same states in the same order).
+table=()
+header=state
+if runs native; then header+="|zuvo|X server|compositor"; fi
+if runs wine; then header+="|zuvo.exe|X server"; fi
+for ((i = 0; i < ${#ROWS[@]}; i++)); do
+    line=${ROWS[i]%%|*}
+    if runs native; then line+="|${NATIVE_ROWS[i]#*|}"; fi
+    if runs wine; then line+="|${WINE_ROWS[i]#*|}"; fi
+    table+=("$line")
 done
 
-command_zuvo "$MOVING_EFFECT"
-start_mover
-sleep "$SETTLE"
-measure "planet ($MOVING_EFFECT), pointer moving" "$ZUVO_PID"
-stop_mover
-xdotool mousemove "$REST_X" "$REST_Y"
-
-command_zuvo "$CMD_PAUSE"
-driver wait-hidden 10000 >/dev/null || die "the overlay still shows after pause"
-sleep "$SETTLE"
-measure "paused ($CMD_PAUSE)" "$ZUVO_PID"
-
-command_zuvo "$CMD_EXIT"
-wait_until 30 process_ended || stop_process "$ZUVO_PID"
-ZUVO_PID=""
-
-# --- table -------------------------------------------------------------------
-
 echo
-echo "CPU in % of one core, $SECONDS_PER_CASE s a case: 'zuvo.exe' is its own process, 'X server' is"
-echo "Xvfb's over the same interval."
-printf '%s\n' "${ROWS[@]}" | awk -F '|' '
-    BEGIN { printf "%-38s %8s %9s\n", "state", "zuvo.exe", "X server" }
-    { printf "%-38s %8.2f %9.2f\n", $1, $2, $3 }'
+echo "CPU in % of one core, $SECONDS_PER_CASE s a case, each over the same interval:"
+if runs native; then
+    echo "native run: 'zuvo' is its own process, 'X server' Xvfb's, 'compositor' xcompmgr's;"
+fi
+if runs wine; then
+    echo "Wine run: 'zuvo.exe' is its own process, 'X server' Xvfb's."
+fi
+printf '%s\n' "$header" "${table[@]}" | awk -F '|' '
+    { printf "%-38s", $1; for (i = 2; i <= NF; i++) printf " %10s", $i; printf "\n" }'
