@@ -54,21 +54,12 @@ native_run_on_display() {
     exec "$ZUVO"
 }
 
-# The icon's window in the tray, as "X Y" of its centre.
-tray_icon_centre() {
-    xwininfo -root -tree 2>/dev/null | grep -F '("zuvo" "Zuvo")' | grep -v '10x10+10+10' | head -n 1 |
-        awk '{ split($(NF - 1), g, /[x+]/); split($NF, a, "+"); printf "%d %d\n", a[2] + g[1] / 2, a[3] + g[2] / 2 }'
-}
-
-# menu_keys KEY...: a right click on the icon, then the keys.
+# menu_keys KEY...: opens the icon's menu, saves a screenshot of it, then
+# walks it with the keys.
 menu_keys() {
-    local centre
-    centre=$(tray_icon_centre)
-    [[ -n $centre ]] || return 1
-    xdotool mousemove ${centre} click 3
-    sleep 1
+    open_menu || return 1
     shoot menu
-    xdotool key --delay 150 "$@"
+    pointer key --delay 150 "$@"
 }
 
 native_run_headless() {
@@ -102,7 +93,7 @@ native_run_headless() {
 run_native() {
     cmake --preset linux
     cmake --build --preset linux -j2
-    source tests/e2e/x-session.sh
+    source tests/e2e/x11-session.sh
     if [[ -n ${DISPLAY:-} ]]; then
         native_run_on_display
     else
