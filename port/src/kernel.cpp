@@ -1,7 +1,6 @@
 // Kernel, COM and DPI services: the tick counters, named mutexes, the last
 // error, the loader with its two modules, and the DPI-awareness calls.
 
-#include <algorithm>
 #include <cstring>
 #include <cwctype>
 
