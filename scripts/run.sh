@@ -54,11 +54,12 @@ native_run_on_display() {
     exec "$ZUVO"
 }
 
-# menu_keys KEY...: opens the icon's menu, saves a screenshot of it, then
-# walks it with the keys.
+# menu_keys SHOT KEY...: opens the icon's menu, saves a screenshot of it as
+# SHOT, then walks it with the keys.
 menu_keys() {
     open_menu || return 1
-    shoot menu
+    shoot "$1"
+    shift
     pointer key --delay 150 "$@"
 }
 
@@ -82,11 +83,11 @@ native_run_headless() {
     done
     # The effects submenu's first cursor effect, the cube, drawn around the
     # resting pointer.
-    menu_keys Down Right Down Return || echo "run.sh: no tray icon to open the menu from" >&2
+    menu_keys menu-effects Down Right Down Return || echo "run.sh: no tray icon to open the menu from" >&2
     xdotool mousemove 1200 700
     sleep 4
     shoot cube
-    menu_keys Up Return || kill "$ZUVO_PID"
+    menu_keys menu-exit Up Return || kill "$ZUVO_PID"
     wait_until 30 zuvo_ended || echo "run.sh: zuvo still running 30 s after Exit" >&2
 }
 
