@@ -21,8 +21,6 @@ int main(int argc, char**) {
     }
     wchar_t noArguments[] = L"";
     const int result = wWinMain(port::Instance(), nullptr, noArguments, SW_SHOWDEFAULT);
-    if (result != 0 && !port::x11::Session().failure.empty())
-        std::fprintf(stderr, "zuvo: %s\n", port::x11::Session().failure.c_str());
     port::x11::CloseSession();
     return result;
 }

@@ -22,11 +22,11 @@ std::vector<MonitorSpec> QueryMonitors(X11Session& session) {
         XRRMonitorInfo* infos = XRRGetMonitors(session.display, session.root, True, &count);
         for (int i = 0; infos && i < count; ++i) {
             const XRRMonitorInfo& info = infos[i];
-            const MonitorSpec spec{RECT{info.x, info.y, info.x + info.width, info.y + info.height}, dpi};
+            const MonitorSpec monitor{RECT{info.x, info.y, info.x + info.width, info.y + info.height}, dpi};
             if (info.primary)
-                monitors.insert(monitors.begin(), spec);
+                monitors.insert(monitors.begin(), monitor);
             else
-                monitors.push_back(spec);
+                monitors.push_back(monitor);
         }
         if (infos) XRRFreeMonitors(infos);
     }
@@ -72,6 +72,13 @@ int ReadDpi(X11Session& session) {
     const int dpi = DpiFromResources(found ? reinterpret_cast<const char*>(data) : nullptr);
     if (data) XFree(data);
     return dpi;
+}
+
+void UpdateDpi(X11Session& session) {
+    const int dpi = ReadDpi(session);
+    if (dpi == session.dpi) return;
+    session.dpi = dpi;
+    for (MonitorSpec& monitor : detail::Desk().monitors) monitor.dpi = static_cast<UINT>(dpi);
 }
 
 }  // namespace port::x11

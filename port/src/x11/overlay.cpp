@@ -89,7 +89,10 @@ void CreateOverlay(X11Session& session, Overlay& overlay, const WindowState& sta
         // Nothing shows and nothing is taken until the first present.
         SetShape(session, overlay, ShapeInput, {});
         overlay.inputEmpty = true;
-        if (!session.composited) SetShape(session, overlay, ShapeBounding, {});
+        if (!session.composited) {
+            SetShape(session, overlay, ShapeBounding, {});
+            overlay.bounded = true;
+        }
     }
 }
 
@@ -190,6 +193,19 @@ void Place(X11Session& session, Overlay& overlay, const WindowState& state) {
     overlay.height = height;
 }
 
+// The bounding shape: none while a compositor blends the window, else its
+// solid pixels.
+void ShapeBoundingFor(X11Session& session, Overlay& overlay, const WindowState& state) {
+    if (!session.hasShape) return;
+    if (session.composited) {
+        if (overlay.bounded) XShapeCombineMask(session.display, overlay.xid, ShapeBounding, 0, 0, None, ShapeSet);
+        overlay.bounded = false;
+        return;
+    }
+    SetShape(session, overlay, ShapeBounding, AlphaShape(state.pixels.data(), state.width, state.height, kOpaqueAlpha));
+    overlay.bounded = true;
+}
+
 // The input shape: nothing while the window is mouse-transparent, else the
 // pixels that show.
 void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& state, bool pixelsChanged) {
@@ -241,13 +257,6 @@ void QueuePointer(const XEvent& event) {
     }
 }
 
-void OnDpiResources(X11Session& session) {
-    const int dpi = ReadDpi(session);
-    if (dpi == session.dpi) return;
-    session.dpi = dpi;
-    for (MonitorSpec& monitor : detail::Desk().monitors) monitor.dpi = static_cast<UINT>(dpi);
-}
-
 }  // namespace
 
 void ReleaseOverlay(X11Session& session, Overlay& overlay) {
@@ -276,7 +285,7 @@ bool HandleEvent(X11Session& session, const XEvent& event) {
             return false;
         case PropertyNotify:
             if (event.xproperty.window == root && event.xproperty.atom == session.resourceManager)
-                OnDpiResources(session);
+                UpdateDpi(session);
             return false;
         case Expose:
             if (Overlay* overlay = OverlayOfWindow(session, event.xexpose.window)) {
@@ -331,13 +340,7 @@ void Present(const WindowState& state) {
         // The server may still be reading the last frame from shared memory.
         if (overlay->shmAttached && overlay->presented) XSync(session.display, False);
         x11::FillImage(session, *overlay, state);
-        if (session.hasShape) {
-            if (session.composited)
-                XShapeCombineMask(session.display, overlay->xid, ShapeBounding, 0, 0, None, ShapeSet);
-            else
-                x11::SetShape(session, *overlay, ShapeBounding,
-                              x11::AlphaShape(state.pixels.data(), state.width, state.height, x11::kOpaqueAlpha));
-        }
+        x11::ShapeBoundingFor(session, *overlay, state);
         x11::PutImage(session, *overlay);
         overlay->presented = true;
     }

@@ -4,6 +4,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
 
+#include "backend.h"
 #include "session.h"
 
 namespace port::x11 {
@@ -45,8 +46,11 @@ bool ProbeShape(Display* display) {
 void OnCompositedChanged(GdkScreen* screen, gpointer) {
     X11Session& session = Session();
     session.composited = gdk_screen_is_composited(screen);
-    // The next present sends the pixels the way the new state needs.
-    for (auto& [hwnd, overlay] : session.overlays) overlay.presented = false;
+    // The last frame goes out again the way the new state needs, blended or
+    // cut to its solid pixels: a window showing an empty frame presents
+    // nothing more, and would otherwise stand as a black rectangle.
+    for (const auto& entry : session.overlays)
+        if (const detail::Window* window = detail::LiveWindow(entry.first)) backend::Present(window->state);
 }
 
 void OnMonitorsChanged(GdkScreen*, gpointer) {

@@ -33,6 +33,7 @@ struct Overlay {
     XImage* image = nullptr;                  // over shm when attached, else plain memory
     bool shmAttached = false;
     bool presented = false;                   // pixels went to the server at least once
+    bool bounded = false;                     // a bounding shape cuts it (no compositor blends it)
 };
 
 struct Menu {
@@ -73,7 +74,7 @@ struct X11Session {
     std::map<HANDLE, InstanceLock> locks;
     GSource* timerSource = nullptr;
     guint signalSources[2] = {0, 0};
-    std::string failure;              // why the program could not start, for one line on stderr
+    std::string failure;              // why OpenSession failed, for one line on stderr
 };
 
 X11Session& Session();
@@ -87,9 +88,11 @@ bool OpenSession();
 void CloseSession();
 
 // The display's monitors and DPI into the core's records (monitors.cpp);
-// true when the layout changed.
+// true when the layout changed. UpdateDpi re-reads the desktop's DPI after
+// its resources changed; the program's tick sees the new value.
 bool ReadMonitors(X11Session& session);
 int ReadDpi(X11Session& session);
+void UpdateDpi(X11Session& session);
 
 // Handles an X event for one of our windows or the root; false for others
 // (overlay.cpp).
