@@ -8,21 +8,28 @@ end-to-end tests, and presses on it through the X test extension.
         pixel counts: visible (alpha > 0); away from the hub, green strand
         pixels, and red ones at least 60 px off; within 7 px of the hub, core
         and cyan halo pixels.
-    overlay_probe.py press strand|clear MIN_DISTANCE
+    overlay_probe.py press strand|clear MIN_DISTANCE [--input-shape]
         clicks the left button on a screen point at least MIN_DISTANCE px
         from the hub whose pixel and its neighbours are visible (strand) or
         fully transparent (clear), once the pixel under the resting pointer
         is still of that kind; prints x=.. y=.. before=ALPHA after=ALPHA.
+        With --input-shape it first waits (up to 10 s) until the overlay's
+        X input shape no longer holds the point: the native zuvo empties it
+        on the tick after the pointer leaves the hub. (Wine leaves the input
+        shape alone and passes such presses on itself.)
     overlay_probe.py alpha X Y
         alpha=N of the overlay's pixel at screen point (X, Y), or alpha=outside.
-    overlay_probe.py press-hub SECONDS [REACH] [--anywhere]
+    overlay_probe.py press-hub SECONDS [REACH] [--anywhere] [--input-shape]
         keeps the pointer on the moving hub for SECONDS (so that the
         overlay's 50 ms tick sees it there), on a visible pixel REACH px (at
         most 22, default 0) from its centre, then presses the left button
         and prints pointer=X,Y hub=X,Y (the hub in the last capture before)
         alpha=A (the overlay's pixel under the pointer). With --anywhere the
         pixel may be of any kind, a fully transparent one where there is
-        one: the grab radius reaches past what is drawn.
+        one: the grab radius reaches past what is drawn. With --input-shape
+        it presses only once the overlay's X input shape holds the pointer's
+        point, as the native zuvo's does from the tick that sees the pointer
+        on the hub.
     overlay_probe.py around X Y RADIUS [--save FILE.png]
         what a cursor effect draws around the screen point (X, Y): near=N
         visible pixels within RADIUS px of it and beyond=N further off,
@@ -50,6 +57,7 @@ import zlib
 
 OVERLAY_TITLE = b"zuvo"
 IS_VIEWABLE = 2
+SHAPE_INPUT = 2      # the Shape extension's input region
 Z_PIXMAP = 2
 ALL_PLANES = 0xFFFFFFFF
 LEFT_BUTTON = 1
@@ -73,6 +81,7 @@ CLEAR_REACH = 4      # px: a clear spot is clear this far around
 CLEAR_GRID = 6       # px: clear spots are looked for on this grid
 SPOT_EDGE = 30       # px: spots keep this far from the window's edges
 SPOT_ATTEMPTS = 20
+INPUT_WAIT = 10.0    # s for the overlay's input shape to let a point through
 
 EXIT_DONE, EXIT_NOT_FOUND, EXIT_USAGE = 0, 1, 2
 
@@ -116,6 +125,11 @@ class XWindowAttributes(ctypes.Structure):
                 ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
 
+class XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+
+
 ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
 
@@ -131,6 +145,7 @@ class Display:
     def __init__(self):
         x = self.x = ctypes.CDLL("libX11.so.6")
         self.xtest = ctypes.CDLL("libXtst.so.6")
+        self.xext = ctypes.CDLL("libXext.so.6")
         p, ulong, c_int, c_uint = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
         declare(x.XOpenDisplay, p, ctypes.c_char_p)
         declare(x.XDefaultRootWindow, ulong, p)
@@ -148,6 +163,8 @@ class Display:
                                                    [ctypes.POINTER(c_uint)]))
         declare(self.xtest.XTestFakeMotionEvent, c_int, p, c_int, c_int, c_int, ulong)
         declare(self.xtest.XTestFakeButtonEvent, c_int, p, c_uint, c_int, ulong)
+        declare(self.xext.XShapeGetRectangles, ctypes.POINTER(XRectangle), p, ulong, c_int,
+                ctypes.POINTER(c_int), ctypes.POINTER(c_int))
         self.errors = 0
         self._handler = ERROR_HANDLER(self._on_error)  # kept alive with the display
         x.XSetErrorHandler(self._handler)
@@ -210,6 +227,41 @@ class Display:
     def left_button(self, down):
         self.xtest.XTestFakeButtonEvent(self.dpy, LEFT_BUTTON, 1 if down else 0, 0)
         self.x.XSync(self.dpy, 0)
+
+    def input_holds(self, sx, sy):
+        """Whether the overlay's X input shape holds screen point (sx, sy):
+        a press there goes to the overlay. The window's position and its
+        shape are read under one server grab."""
+        window = self.overlay()
+        errors = self.errors
+        attributes = XWindowAttributes()
+        count, ordering = ctypes.c_int(), ctypes.c_int()
+        self.x.XGrabServer(self.dpy)
+        try:
+            self.x.XGetWindowAttributes(self.dpy, window, ctypes.byref(attributes))
+            rects = self.xext.XShapeGetRectangles(self.dpy, window, SHAPE_INPUT, ctypes.byref(count),
+                                                  ctypes.byref(ordering))
+        finally:
+            self.x.XUngrabServer(self.dpy)
+            self.x.XSync(self.dpy, 0)
+        x, y = sx - attributes.x, sy - attributes.y
+        holds = any(rects[i].x <= x < rects[i].x + rects[i].width and rects[i].y <= y < rects[i].y + rects[i].height
+                    for i in range(count.value))
+        if rects:
+            self.x.XFree(rects)
+        if self.errors != errors:
+            raise NotFound("the overlay's input shape could not be read")
+        return holds and 0 <= x < attributes.width and 0 <= y < attributes.height
+
+    def wait_input_passes(self, sx, sy, limit):
+        """Waits up to `limit` s until the overlay's input shape lets a press
+        at screen point (sx, sy) through; whether it came to."""
+        deadline = time.monotonic() + limit
+        while self.input_holds(sx, sy):
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.02)
+        return True
 
     def capture(self, around=None):
         """The overlay's position and BGRA pixels, read under one server
@@ -480,8 +532,11 @@ def centre_most(points):
 
 
 def press_spot(display, args):
+    input_shape = args[2:] == ["--input-shape"]
+    if input_shape:
+        args = args[:2]
     if len(args) != 2 or args[0] not in ("strand", "clear") or not args[1].isdigit():
-        return usage("press takes strand|clear and a distance in px")
+        return usage("press takes strand|clear, a distance in px and optionally --input-shape")
     kind, min_distance = args[0], int(args[1])
     for _ in range(SPOT_ATTEMPTS):
         candidates = spot_candidates(display.capture(), kind, min_distance)
@@ -493,6 +548,11 @@ def press_spot(display, args):
         # re-centred.
         x, y = centre_most(candidates)
         display.move_pointer(x, y)
+        # The overlay takes presses on its pixels until its next tick sees
+        # that the pointer is not on the hub.
+        if input_shape and not display.wait_input_passes(x, y, INPUT_WAIT):
+            raise NotFound("the overlay's input shape still held %d,%d %.0f s after the pointer came there"
+                           % (x, y, INPUT_WAIT))
         before = pixel_alpha(display.capture(), x, y)
         # Strands sway and follow the hub: press only on a pixel that is
         # still of its kind with the pointer on it.
@@ -611,9 +671,11 @@ def grip(shot, hub, reach, step, kind):
 
 
 def press_hub(display, args):
-    anywhere = args[-1:] == ["--anywhere"]
-    if anywhere:
-        args = args[:-1]
+    flags = [a for a in args if a.startswith("--")]
+    args = [a for a in args if not a.startswith("--")]
+    anywhere, input_shape = "--anywhere" in flags, "--input-shape" in flags
+    if any(f not in ("--anywhere", "--input-shape") for f in flags):
+        args = []
     try:
         hold = float(args[0]) if len(args) in (1, 2) else -1.0
         reach = int(args[1]) if len(args) == 2 else 0
@@ -621,7 +683,7 @@ def press_hub(display, args):
         hold = -1.0
     if not 0.0 <= hold <= 30.0 or not 0 <= reach <= MAX_GRIP:
         return usage("press-hub takes a time in seconds (0 to 30), a distance from the hub of at most %d px "
-                     "and optionally --anywhere" % MAX_GRIP)
+                     "and optionally --anywhere and --input-shape" % MAX_GRIP)
     # The pointer stays this close while it is held on the hub.
     near = max(ON_HUB, reach + GRIP_SLACK + 1)
     tracker = HubTracker(display)
@@ -645,7 +707,8 @@ def press_hub(display, args):
         # A frame has just been drawn, so the hub's next step is as far off
         # as it gets: press now if the pointer is where it should be.
         if close_since is not None and time.monotonic() - close_since >= hold and \
-                abs(gap - reach) <= GRIP_SLACK + 1 and suits_press(shot, *pointer, kind):
+                abs(gap - reach) <= GRIP_SLACK + 1 and suits_press(shot, *pointer, kind) and \
+                (not input_shape or display.input_holds(*pointer)):
             display.left_button(True)
             print("pointer=%d,%d hub=%.1f,%.1f alpha=%d" % (pointer[0], pointer[1], hub[0], hub[1],
                                                           pixel_alpha(shot, *pointer)))
@@ -736,8 +799,8 @@ COMMANDS = {"look": look, "press": press_spot, "alpha": alpha, "press-hub": pres
 
 
 def usage(problem):
-    print("overlay_probe: %s; usage: overlay_probe.py look [--save FILE.png] | press strand|clear DISTANCE | "
-          "alpha X Y | press-hub SECONDS [REACH] [--anywhere] | around X Y RADIUS [--save FILE.png] | fade X Y SECONDS"
+    print("overlay_probe: %s; usage: overlay_probe.py look [--save FILE.png] | press strand|clear DISTANCE [--input-shape] | "
+          "alpha X Y | press-hub SECONDS [REACH] [--anywhere] [--input-shape] | around X Y RADIUS [--save FILE.png] | fade X Y SECONDS"
           % problem, file=sys.stderr)
     return EXIT_USAGE
 

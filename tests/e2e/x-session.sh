@@ -3,11 +3,17 @@
 # waits, screenshots, the pointer and the overlay probe. Sourced by
 # wine-session.sh and by the end-to-end scripts that run a native zuvo. Every
 # wait is bounded, and the clean-up is safe under `set -e`.
+#
+# Displays: each session takes the first free number from :90 to :159 and
+# makes sure it is its own (see session_start_xvfb), so runs side by side on
+# one machine never share a display. Screenshots read the server's own
+# framebuffer, which Xvfb keeps in $SESSION_FBDIR.
 
 SESSION_XVFB_PID=""
 SESSION_PROGRAM_PIDS=()  # extra X programs, stopped by session_end
 SESSION_COMPOSITOR_PID=""
 SESSION_TRAY_PID=""
+SESSION_FBDIR=""         # Xvfb's framebuffer folder, set by session_start_xvfb
 SESSION_END_HOOKS=()     # functions session_end runs first (Wine adds its own)
 SESSION_BUILD_HINT="build it first"  # the advice when session_require misses a file
 WORK=""       # the session's scratch folder, made by session_workspace
@@ -97,19 +103,53 @@ wait_until() {
     done
 }
 
-# Ready means our own server answers, not one that took the number first.
-session_xvfb_ready() { kill -0 "$SESSION_XVFB_PID" 2>/dev/null && xdpyinfo -display "$1" >/dev/null 2>&1; }
+# The suite's virtual displays take numbers from :90 to :159, the first free
+# one each. Xvfb writes its PID into /tmp/.X<n>-lock (the lock decides
+# between two servers started on one number at once), so a display is ours
+# only when that lock file holds our Xvfb's PID and the server answers: two
+# runs on one machine never share a display, nor take a user's :0.
+SESSION_DISPLAY_FIRST=90
+SESSION_DISPLAY_LAST=159
+
+# display_lock_pid N: the PID in display N's lock file; nothing when none.
+display_lock_pid() {
+    local pid=""
+    read -r pid 2>/dev/null <"/tmp/.X$1-lock"
+    echo "$pid"
+}
+
+# display_free N: no server holds display N. A lock left by a server that
+# died is Xvfb's to clear; a socket without a lock is left alone.
+display_free() {
+    local pid
+    if [[ -e /tmp/.X$1-lock ]]; then
+        pid=$(display_lock_pid "$1")
+        [[ -n $pid ]] && ! kill -0 "$pid" 2>/dev/null
+    else
+        [[ ! -e /tmp/.X11-unix/X$1 ]]
+    fi
+}
+
+session_xvfb_ready() {
+    [[ $(display_lock_pid "$1") == "$SESSION_XVFB_PID" ]] && xdpyinfo -display ":$1" >/dev/null 2>&1
+}
+# Ready, or our Xvfb gave up (another server took the number first).
+session_xvfb_settled() { process_gone "$SESSION_XVFB_PID" || session_xvfb_ready "$1"; }
 
 # session_start_xvfb WIDTH HEIGHT LOG: starts Xvfb on the first free display
-# number from :90 and exports DISPLAY.
+# of the suite's range, its framebuffer in $WORK/fb (see session_screenshot),
+# and exports DISPLAY and SESSION_FBDIR.
 session_start_xvfb() {
     local n
-    for n in $(seq 90 160); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 "${1}x${2}x24" -noreset -nolisten tcp >"$3" 2>&1 &
+    SESSION_FBDIR="$WORK/fb"
+    mkdir -p "$SESSION_FBDIR"
+    : >"$3"
+    for ((n = SESSION_DISPLAY_FIRST; n <= SESSION_DISPLAY_LAST; n++)); do
+        display_free "$n" || continue
+        Xvfb ":$n" -screen 0 "${1}x${2}x24" -fbdir "$SESSION_FBDIR" -noreset -nolisten tcp >>"$3" 2>&1 &
         SESSION_XVFB_PID=$!
-        if wait_until 10 session_xvfb_ready ":$n"; then
-            export DISPLAY=":$n"
+        if wait_until 20 session_xvfb_settled "$n" && session_xvfb_ready "$n"; then
+            export DISPLAY=":$n" SESSION_FBDIR
             return 0
         fi
         stop_process "$SESSION_XVFB_PID"
@@ -206,15 +246,21 @@ session_start_tray() {
     wait_until 10 program_owns "$SESSION_TRAY_PID" _NET_SYSTEM_TRAY_S0
 }
 
-# session_screenshot FILE.png: the whole screen. With no compositor, alpha is
-# not blended: transparent pixels show black. Best effort, since a window
-# that vanishes mid-capture makes xwd fail.
+# session_screenshot FILE.png: the whole screen as a user sees it, read from
+# the server's framebuffer (Xvfb -fbdir), a compositor's blend included.
+# `xwd -root` is no substitute: it misdraws what lies under a 32-bit window.
+# With no compositor, alpha is not blended: a 32-bit window's transparent
+# pixels show black. The pointer shows too: Xvfb draws it into the
+# framebuffer. Fails when the framebuffer cannot be read.
 session_screenshot() {
-    for _ in 1 2 3; do
-        xwd -root -silent 2>/dev/null | convert xwd:- "png:$1" 2>/dev/null && return 0
-        sleep 0.3
-    done
-    return 0
+    local size
+    [[ -n ${SESSION_FBDIR:-} ]] || return 1
+    # A smaller mode set with xrandr uses the framebuffer's top-left part;
+    # the rest keeps stale pixels.
+    size=$(xwininfo -root 2>/dev/null | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+                                            END { if (w && h) print w "x" h }')
+    [[ -n $size ]] &&
+        convert "xwd:$SESSION_FBDIR/Xvfb_screen0" -crop "$size+0+0" +repage "png:$1" 2>/dev/null
 }
 
 # X window tools. The overlay's X window has the title "zuvo", the target's

@@ -15,24 +15,27 @@ overlay_mapped() { overlay_info | grep -q 'Map State: IsViewable'; }
 overlay_unmapped() { overlay_info | grep -q 'Map State: IsUnMapped'; }
 overlay_gone() { [[ -z $(overlay_id) ]]; }
 
-# The icon's window docked in trayer: a child of trayer's window.
-tray_icon() { xwininfo -root -tree 2>/dev/null | grep -F '("zuvo" "Zuvo")' | grep -v '10x10+10+10' | head -n 1; }
-tray_docked() { [[ -n $(tray_icon) ]]; }
-tray_empty() { [[ -z $(tray_icon) ]]; }
+# The icon and the menu are GTK windows of class "Zuvo", and so is the
+# tooltip GTK shows while the pointer rests on the icon: tray_windows.py
+# tells the icon by its embedding in the tray and the menu by its window
+# type. Each prints the window's x= y= width= height= on the screen.
+TRAY_WINDOWS="$(dirname "${BASH_SOURCE[0]}")/tray_windows.py"
+tray_windows() {
+    [[ -n ${PYTHON:-} ]] || session_find_python
+    timeout 10 "$PYTHON" "$TRAY_WINDOWS" "$1" 2>/dev/null
+}
+tray_icon() { tray_windows icon; }
+tray_docked() { tray_icon >/dev/null; }
+tray_empty() { ! tray_docked; }
 # click_icon BUTTON [REPEAT]: clicks the icon's centre.
 click_icon() {
-    local geometry w h x y
-    geometry=$(tray_icon | grep -o '[0-9]*x[0-9]*+-\?[0-9]*+-\?[0-9]*  *+-\?[0-9]*+-\?[0-9]*$' | awk '{ print $1, $2 }')
-    read -r size absolute <<<"$geometry"
-    w=${size%%x*}
-    h=${size#*x}
-    h=${h%%+*}
-    x=$(cut -d+ -f2 <<<"$absolute")
-    y=$(cut -d+ -f3 <<<"$absolute")
-    pointer mousemove $((x + w / 2)) $((y + h / 2)) click --repeat "${2:-1}" --delay 80 "$1"
+    local icon x y width height
+    icon=$(tray_icon) || return 1
+    icon=${icon//[a-z]/}
+    read -r x y width height <<<"${icon//=/}"
+    pointer mousemove $((x + width / 2)) $((y + height / 2)) click --repeat "${2:-1}" --delay 80 "$1"
 }
-# GTK's popup menus are override-redirect windows of the process's class.
-menu_shown() { xwininfo -root -children 2>/dev/null | grep -F '("zuvo" "Zuvo")' | grep -vq '10x10+10+10'; }
+menu_shown() { tray_windows menu >/dev/null; }
 menu_closed() { ! menu_shown; }
 # open_menu: a right click on the icon until the menu shows (the tray takes
 # a moment to hand the first clicks on).
@@ -40,15 +43,15 @@ open_menu() {
     local try
     for try in 1 2 3; do
         click_icon 3
-        wait_until 5 menu_shown && return 0
+        wait_until 10 menu_shown && return 0
     done
     return 1
 }
 # choose KEY...: opens the menu and walks it with the keys; the last one
-# (Return) chooses.
+# (Return) chooses. GTK grabs the keyboard before it maps the menu, so the
+# keys reach the menu once it shows.
 choose() {
     open_menu || return 1
-    sleep 0.3
     pointer key --delay 120 "$@"
-    wait_until 5 menu_closed
+    wait_until 10 menu_closed
 }

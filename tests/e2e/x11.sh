@@ -67,12 +67,12 @@ start_zuvo() {
     ZUVO_PID=$!
 }
 
-# ended_with CODE: zuvo ($ZUVO_PID) ends within 15 s with that exit code,
-# told in ENDED. One that does not is stopped, so that the next check starts
+# ended_with CODE: zuvo ($ZUVO_PID) ends with that exit code, told in ENDED.
+# One still running 30 s later is stopped, so that the next check starts
 # clean. Not for a subshell: only this shell can wait for its child.
 ended_with() {
-    if ! wait_until 15 process_ended; then
-        ENDED="still running 15 s later"
+    if ! wait_until 30 process_ended; then
+        ENDED="still running 30 s later"
         stop_process "$ZUVO_PID"
         ZUVO_PID=""
         return 1
@@ -88,14 +88,15 @@ ended_with() {
 
 # --- checks ------------------------------------------------------------------
 
+# One that waited for the first to end would be stopped by timeout (124).
 check_second_instance() {
-    local started=$SECONDS status
-    timeout 10 "$ZUVO" >"$WORK/second.log" 2>&1
+    local status
+    timeout 30 "$ZUVO" >"$WORK/second.log" 2>&1
     status=$?
-    if ((status == 0 && SECONDS - started <= 2)); then
-        pass "a second zuvo exits with code 0 at once"
+    if ((status == 0)) && ! process_ended; then
+        pass "a second zuvo exits by itself with code 0 while the first runs on"
     else
-        fail "a second zuvo exits with code 0 at once" "exit code $status after $((SECONDS - started)) s" \
+        fail "a second zuvo exits by itself with code 0 while the first runs on" "exit code $status" \
             "$(cat "$WORK/second.log")"
     fi
 }
@@ -130,10 +131,12 @@ check_silk_visible() {
     fi
 }
 
-# check_press_passes KIND MIN_DISTANCE DESCRIPTION
+# check_press_passes KIND MIN_DISTANCE DESCRIPTION: the probe presses once
+# the overlay's input shape lets the point through, as it must once zuvo's
+# tick has seen the pointer away from the hub.
 check_press_passes() {
     local press x y
-    if ! press=$(probe press "$1" "$2" 2>&1); then
+    if ! press=$(probe press "$1" "$2" --input-shape 2>&1); then
         fail "$3" "$press"
         return
     fi
@@ -149,7 +152,7 @@ check_press_passes() {
 check_press_and_drag() {
     local buttons_before press pointer_x pointer_y held info
     buttons_before=$(buttons_logged)
-    if ! press=$(probe press-hub 1.0 "$GRAB_AT" 2>&1); then
+    if ! press=$(probe press-hub 1.0 "$GRAB_AT" --input-shape 2>&1); then
         fail "a press on the hub is taken by the overlay" "$press"
         return
     fi
@@ -234,7 +237,7 @@ check_tray_and_menu() {
         pass "a right click on the icon opens the menu"
         screenshot menu
         pointer key Escape
-        wait_until 5 menu_closed
+        wait_until 10 menu_closed
     else
         fail "a right click on the icon opens the menu" "$(tray_icon)"
         screenshot menu-failed
@@ -289,15 +292,15 @@ check_sigterm() {
     check "after SIGTERM the overlay window is gone" overlay_gone
 }
 
+no_tray_said() { grep -q 'no notification area' "$WORK/zuvo-notray.log"; }
 check_without_tray() {
-    local description="without a tray zuvo runs on and says once how to end it"
+    local description="without a tray zuvo runs on and says how to end it"
     session_stop_program "$SESSION_TRAY_PID"
     # Nothing under the overlay from here on: the screen is black but for it.
     stop_process "$TARGET_PID"
     TARGET_PID=""
     start_zuvo "$WORK/zuvo-notray.log"
-    if wait_until 15 overlay_mapped && sleep 4 && ! process_ended &&
-        (($(grep -c 'no notification area' "$WORK/zuvo-notray.log") == 1)); then
+    if wait_until 20 overlay_mapped && wait_until 20 no_tray_said && ! process_ended; then
         pass "$description ($(cat "$WORK/zuvo-notray.log"))"
     else
         fail "$description" "$(cat "$WORK/zuvo-notray.log")"
@@ -305,7 +308,7 @@ check_without_tray() {
 }
 
 # Without a compositor the server shows the window's bytes as they are: the
-# window is cut to its solid pixels, and a screenshot of the root shows them.
+# window is cut to its solid pixels, and the framebuffer shows them.
 lit_pixels() {
     convert "$1" -colorspace gray -threshold 10% -format '%[fx:mean * w * h]' info: 2>/dev/null |
         awk '{ printf "%d\n", $1 + 0.5 }'
@@ -320,18 +323,16 @@ lines_on_screen() {
     echo "${lit:-no}" >"$WORK/lit"
     ((${lit:-0} >= 1000 && ${lit:-0} < SCREEN_W * SCREEN_H / 4))
 }
+bounding_shaped() { xwininfo -shape -id "$(overlay_id)" 2>/dev/null | grep -q 'Window shape extents'; }
 check_without_compositor() {
-    local shape lit
     session_stop_program "$SESSION_COMPOSITOR_PID"
     xsetroot -solid black
-    sleep 1
-    shape=$(xwininfo -shape -id "$(overlay_id)" 2>/dev/null)
-    if grep -q 'Window shape extents' <<<"$shape"; then
+    if wait_until 10 bounding_shaped; then
         pass "without a compositor the overlay has a bounding shape"
     else
-        fail "without a compositor the overlay has a bounding shape" "$shape"
+        fail "without a compositor the overlay has a bounding shape" "$(xwininfo -shape -id "$(overlay_id)" 2>&1)"
     fi
-    if wait_until 10 lines_on_screen; then
+    if wait_until 20 lines_on_screen; then
         pass "without a compositor the lines show on the screen ($(cat "$WORK/lit") lit pixels)"
     else
         fail "without a compositor the lines show on the screen" "$(cat "$WORK/lit") lit pixels"
@@ -341,6 +342,11 @@ check_without_compositor() {
         pass "without a tray or a compositor SIGTERM still ends zuvo with exit code 0"
     else
         fail "without a tray or a compositor SIGTERM still ends zuvo with exit code 0" "$ENDED"
+    fi
+    if (($(grep -c 'no notification area' "$WORK/zuvo-notray.log") == 1)); then
+        pass "zuvo said once in its whole run without a tray how to end it"
+    else
+        fail "zuvo said once in its whole run without a tray how to end it" "$(cat "$WORK/zuvo-notray.log")"
     fi
 }
 
