@@ -5,8 +5,8 @@
 # With DISPLAY set: on that display until you choose Exit from its
 # notification icon's menu (or, where the desktop has no notification area,
 # end it as it says). Without: on a virtual display with a compositing
-# manager and a tray, where it runs for a few seconds while screenshots are
-# saved to out/, and is then ended through its menu's Exit.
+# manager and a tray, where it runs for a few seconds while screenshots of
+# the screen are saved to out/, and is then ended through its menu's Exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,20 +30,26 @@ install_missing_packages "$CJK_FONT_PACKAGE"
 readonly OUT=out
 mkdir -p "$OUT"
 
-# Saves the whole screen and the overlay's own pixels (with their alpha): on
-# a virtual display the screen does not show a compositor's blend.
+# Saves the screen as it shows, read from the virtual display's framebuffer.
 shoot() {
-    session_screenshot "$OUT/$1.png"
-    local id
-    id=$(xwininfo -root -children 2>/dev/null | grep -F '"zuvo": ("zuvo" "zuvo")' | awk '{ print $1; exit }')
-    [[ -n $id ]] || id=$(xwininfo -name zuvo 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
-    if [[ -n $id ]]; then
-        xwd -id "$id" -silent 2>/dev/null | convert xwd:- "png:$OUT/$1-overlay.png" 2>/dev/null || true
+    if session_screenshot "$OUT/$1.png"; then
+        echo "saved $OUT/$1.png"
+    else
+        echo "run.sh: could not read the screen for $OUT/$1.png" >&2
     fi
-    echo "saved $OUT/$1.png"
 }
 
 zuvo_ended() { ! kill -0 "$ZUVO_PID" 2>/dev/null; }
+
+# effect_drawn X Y: a cursor effect shows around the resting pointer at
+# (X, Y), centred on it: it has come there from wherever it began.
+effect_drawn() {
+    local around near beyond dx dy
+    around=$(probe around "$1" "$2" 200 2>/dev/null) || return 1
+    read -r near beyond dx dy <<<"$(sed 's/^near=\([0-9]*\) beyond=\([0-9]*\) .*centre=\([-0-9.]*\),\([-0-9.]*\)$/\1 \2 \3 \4/' <<<"$around")"
+    [[ $near =~ ^[0-9]+$ && $beyond == 0 ]] && ((near >= 200)) &&
+        awk -v x="$dx" -v y="$dy" 'BEGIN { exit !(x ^ 2 + y ^ 2 <= 45 ^ 2) }'
+}
 
 # ---- native ------------------------------------------------------------------
 
@@ -65,6 +71,7 @@ menu_keys() {
 
 native_run_headless() {
     session_workspace run
+    session_find_python
     session_start_xvfb 1920 1080 "$WORK/xvfb.log" || {
         echo "run.sh: cannot start Xvfb: $(tail -n 3 "$WORK/xvfb.log")" >&2
         exit 1
@@ -76,6 +83,7 @@ native_run_headless() {
     xdotool mousemove 1200 700
     "$ZUVO" >"$OUT/zuvo.log" 2>&1 &
     ZUVO_PID=$!
+    wait_until 30 overlay_mapped || echo "run.sh: zuvo did not show its window, see $OUT/zuvo.log" >&2
     local shot
     for shot in 1 2 3; do
         sleep 3
@@ -85,7 +93,7 @@ native_run_headless() {
     # resting pointer.
     menu_keys menu-effects Down Right Down Return || echo "run.sh: no tray icon to open the menu from" >&2
     xdotool mousemove 1200 700
-    sleep 4
+    wait_until 30 effect_drawn 1200 700 || echo "run.sh: no cursor effect drawn around the pointer" >&2
     shoot cube
     menu_keys menu-exit Up Return || kill "$ZUVO_PID"
     wait_until 30 zuvo_ended || echo "run.sh: zuvo still running 30 s after Exit" >&2
@@ -128,6 +136,7 @@ wine_run_on_display() {
 
 wine_run_headless() {
     session_workspace run
+    session_find_python
 
     session_start_xvfb 1920 1080 "$WORK/xvfb.log" || {
         echo "run.sh: cannot start Xvfb: $(tail -n 3 "$WORK/xvfb.log")" >&2
@@ -158,7 +167,7 @@ wine_run_headless() {
     fi
     # Effect 1, the cube, drawn around the resting pointer.
     driver command $((CMD_FIRST_EFFECT + 1))
-    sleep 4
+    wait_until 30 effect_drawn 1200 700 || echo "run.sh: no cursor effect drawn around the pointer" >&2
     shoot cube
 
     driver command "$CMD_EXIT"
