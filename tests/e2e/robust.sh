@@ -25,7 +25,11 @@ readonly FOLLOW_TOLERANCE=6   # px: the held marker sways up to 2.2 px either wa
 # DefWindowProc it takes the capture and reads only mouse messages until a
 # right-button release, so the ticks and Exit wait for good.
 readonly STORM_SEED=8 STORM_COUNT=3000
-readonly EXIT_WAIT=10         # s for Exit or WM_CLOSE to end zuvo.exe
+readonly CMD_PAUSE=1001
+# s: how long Exit or WM_CLOSE may take to end zuvo.exe before it counts as
+# hung. Under Wine on a loaded machine Exit after pause toggles has taken
+# 15 to 30 s.
+readonly EXIT_LIMIT=120
 
 source "$(dirname "$0")/wine-session.sh"
 source "$(dirname "$0")/report.sh"
@@ -80,8 +84,10 @@ zuvo_ends() {
 
 # --- checks ------------------------------------------------------------------
 
-# Keys go to the window under the pointer (no window manager gives X focus),
-# so the pointer rests on the menu, as a user's would after opening it.
+# Keys go to the window under the pointer (with no window manager Wine gives
+# the keyboard focus to no window), so Escape is pressed with the pointer on
+# the menu, as a user's would be after opening it, and the foreground is
+# read only once the menu is gone.
 check_menu_gives_foreground_back() {
     local description="after the menu is opened over zuvo-target and closed with Escape, zuvo-target is the foreground window again"
     local before menu
@@ -98,12 +104,12 @@ check_menu_gives_foreground_back() {
     pointer mousemove $(($(field "$menu" left) + $(field "$menu" width) / 2)) \
         $(($(field "$menu" top) + $(field "$menu" height) - 4))
     pointer key Escape
-    if ! wait_until 5 no_menu; then
+    if ! wait_until 20 no_menu; then
         fail "$description" "the menu is still shown after Escape: $menu"
         driver close-menu >/dev/null 2>&1
         return
     fi
-    if wait_until 5 target_in_front; then
+    if wait_until 20 target_in_front; then
         pass "$description"
     else
         fail "$description" "foreground before the menu: $before" "$(cat "$WORK/menu.log")" \
@@ -200,37 +206,46 @@ check_close_from_outside() {
         fail "$description" "$(cat "$WORK/drv.log")"
         return
     fi
-    if ! zuvo_ends "$EXIT_WAIT"; then
-        fail "$description" "still running $EXIT_WAIT s after WM_CLOSE" "$(driver state 2>&1)"
+    if ! zuvo_ends "$EXIT_LIMIT"; then
+        fail "$description" "still running $EXIT_LIMIT s after WM_CLOSE" "$(driver state 2>&1)"
     elif ((ZUVO_STATUS != 0)); then
         fail "$description" "exit code $ZUVO_STATUS" "$(cat "$WORK/zuvo.log")"
-    elif ! wait_until 5 tray_empty; then
+    elif ! wait_until 20 tray_empty; then
         fail "$description" "ended with 0, but the tray still shows: $(driver tray-icon 2>&1)"
     else
         pass "$description"
     fi
 }
 
+# paused_and_resumed: the overlay hides on Pause and shows again on a second
+# one. Posted messages are handled in turn, so the storm before them has been
+# handled too.
+paused_and_resumed() {
+    driver command "$CMD_PAUSE" && driver wait-hidden 60000 &&
+        driver command "$CMD_PAUSE" && driver wait-visible 60000
+}
+
 check_exit_after_storm() {
-    local description="after a storm of $STORM_COUNT random messages (seed $STORM_SEED), Exit ends zuvo.exe with exit code 0 within $EXIT_WAIT s"
+    local description="after a storm of $STORM_COUNT random messages (seed $STORM_SEED), zuvo.exe still pauses and resumes, and Exit ends it with exit code 0"
     local storm state
     if ! storm=$(driver storm "$STORM_SEED" "$STORM_COUNT" 2>&1); then
         fail "$description" "$storm"
         return
     fi
-    sleep 2
-    screenshot storm
-    if process_ended; then
-        fail "$description" "zuvo.exe ended during the storm ($storm)"
+    if ! paused_and_resumed >"$WORK/drv.log" 2>&1; then
+        fail "$description" "$storm" "$(cat "$WORK/drv.log")" \
+            "$(process_ended && echo "zuvo.exe ended" || driver state 2>&1)"
+        screenshot storm
         return
     fi
+    screenshot storm
     state=$(driver state 2>&1)
     driver command "$CMD_EXIT" >"$WORK/drv.log" 2>&1
-    if ! zuvo_ends "$EXIT_WAIT"; then
+    if ! zuvo_ends "$EXIT_LIMIT"; then
         local window="its overlay window is gone"
         driver find >/dev/null 2>&1 && window="its overlay window is still there"
         fail "$description" "$storm" "overlay thread after the storm: $state" \
-            "still running $EXIT_WAIT s after Exit; $window"
+            "still running $EXIT_LIMIT s after Exit; $window"
     elif ((ZUVO_STATUS != 0)); then
         fail "$description" "$storm" "exit code $ZUVO_STATUS"
     else

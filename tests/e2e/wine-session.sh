@@ -91,7 +91,7 @@ session_start_target() {
 # Console output of a Windows program ends its lines with CR LF.
 driver() {
     local output status
-    output=$(timeout 120 wine "$DRIVER_EXE" "$@")
+    output=$(timeout 180 wine "$DRIVER_EXE" "$@")
     status=$?
     [[ -n $output ]] && printf '%s\n' "${output//$'\r'/}"
     return "$status"
