@@ -2,7 +2,8 @@
 # The project's test command: installs what is missing, builds and tests the
 # native build (plain and with sanitizers), fuzzes the random run of the whole
 # program for a minute, builds the native zuvo for X11 desktops, runs its
-# end-to-end checks on a virtual display and checks its install and package,
+# end-to-end checks on a virtual display (the program itself, then what real
+# desktops do to it) and checks its install and package,
 # then cross-builds zuvo.exe and runs the end-to-end tests under Wine: the
 # smoke test, the silk effect, the nine cursor effects and the robustness
 # checks.
@@ -39,6 +40,9 @@ cmake --build --preset linux -j2
 
 section "End-to-end native zuvo on X11"
 bash tests/e2e/x11.sh build/linux
+
+section "End-to-end native zuvo on X11 desktops: instances, remote displays, lockers"
+bash tests/e2e/x11-desktops.sh build/linux
 
 section "Installing and packaging the native zuvo"
 bash tests/e2e/install.sh build/linux

@@ -14,6 +14,7 @@ SESSION_PROGRAM_PIDS=()  # extra X programs, stopped by session_end
 SESSION_COMPOSITOR_PID=""
 SESSION_TRAY_PID=""
 SESSION_FBDIR=""         # Xvfb's framebuffer folder, set by session_start_xvfb
+SESSION_XVFB_TCP=0       # 1: Xvfb also takes clients over TCP (as 127.0.0.1:N), as a remote display
 SESSION_END_HOOKS=()     # functions session_end runs first (Wine adds its own)
 SESSION_BUILD_HINT="build it first"  # the advice when session_require misses a file
 WORK=""       # the session's scratch folder, made by session_workspace
@@ -140,13 +141,14 @@ session_xvfb_settled() { process_gone "$SESSION_XVFB_PID" || session_xvfb_ready 
 # of the suite's range, its framebuffer in $WORK/fb (see session_screenshot),
 # and exports DISPLAY and SESSION_FBDIR.
 session_start_xvfb() {
-    local n
+    local n listen=(-nolisten tcp)
+    ((SESSION_XVFB_TCP)) && listen=(-listen tcp)
     SESSION_FBDIR="$WORK/fb"
     mkdir -p "$SESSION_FBDIR"
     : >"$3"
     for ((n = SESSION_DISPLAY_FIRST; n <= SESSION_DISPLAY_LAST; n++)); do
         display_free "$n" || continue
-        Xvfb ":$n" -screen 0 "${1}x${2}x24" -fbdir "$SESSION_FBDIR" -noreset -nolisten tcp >>"$3" 2>&1 &
+        Xvfb ":$n" -screen 0 "${1}x${2}x24" -fbdir "$SESSION_FBDIR" -noreset "${listen[@]}" >>"$3" 2>&1 &
         SESSION_XVFB_PID=$!
         if wait_until 20 session_xvfb_settled "$n" && session_xvfb_ready "$n"; then
             export DISPLAY=":$n" SESSION_FBDIR

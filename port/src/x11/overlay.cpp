@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "backend.h"
 #include "session.h"
@@ -130,8 +131,14 @@ bool MakeShmImage(X11Session& session, Overlay& overlay, int width, int height) 
         return false;
     }
     overlay.shm.readOnly = True;
-    overlay.shmAttached = XShmAttach(session.display, &overlay.shm);
-    XSync(session.display, False);
+    // A server that offers shared memory may still not reach ours (a remote
+    // display, another IPC namespace): it refuses the attach, and then every
+    // frame goes out the plain way.
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    XShmAttach(session.display, &overlay.shm);
+    overlay.shmAttached = gdk_x11_display_error_trap_pop(display) == 0;
+    if (!overlay.shmAttached) session.hasShm = false;
     return overlay.shmAttached;
 }
 
@@ -221,10 +228,58 @@ void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& sta
     overlay.inputEmpty = false;
 }
 
+bool IsOverlay(const X11Session& session, Window xid) {
+    for (const auto& [hwnd, overlay] : session.overlays)
+        if (overlay.xid == xid) return true;
+    return false;
+}
+
+// A mapped window that is not override-redirect: one a window manager
+// manages, or would.
+bool IsShownManaged(X11Session& session, Window xid) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(session.display, xid, &attributes) && attributes.map_state == IsViewable &&
+           !attributes.override_redirect;
+}
+
+// Topmost means above every managed window, not above override-redirect
+// ones: a screen locker, a menu, a tooltip or a notification belongs on top
+// of us. So the overlay goes right above the highest shown managed window,
+// under whatever stands above that (or to the bottom when there is none),
+// and stays put when it is there already.
+void StackAboveManaged(X11Session& session, Overlay& overlay) {
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(session.display, session.root, &rootReturn, &parent, &children, &count)) {
+        // Bottom to top; the windows above the overlay are looked at first.
+        std::optional<unsigned> ours, managed;
+        for (unsigned i = count; i-- > 0 && !(ours && managed);) {
+            if (children[i] == overlay.xid)
+                ours = i;
+            else if (!managed && !IsOverlay(session, children[i]) && IsShownManaged(session, children[i]))
+                managed = i;
+        }
+        if (managed && ours != *managed + 1) {
+            XWindowChanges changes{};
+            changes.sibling = children[*managed];
+            changes.stack_mode = Above;
+            XConfigureWindow(session.display, overlay.xid, CWSibling | CWStackMode, &changes);
+        } else if (!managed && ours != 0u) {
+            XLowerWindow(session.display, overlay.xid);
+        }
+        if (children) XFree(children);
+    }
+    // A window that went meanwhile is no fault of ours.
+    gdk_x11_display_error_trap_pop_ignored(display);
+    overlay.restacked = false;
+}
+
 void ShowOrHide(X11Session& session, Overlay& overlay, const WindowState& state) {
     if (state.visible && !overlay.mapped) {
-        XMapRaised(session.display, overlay.xid);
-        overlay.restacked = false;
+        StackAboveManaged(session, overlay);
+        XMapWindow(session.display, overlay.xid);
     } else if (!state.visible && overlay.mapped) {
         XUnmapWindow(session.display, overlay.xid);
     }
@@ -276,13 +331,17 @@ bool HandleEvent(X11Session& session, const XEvent& event) {
     switch (event.type) {
         case ConfigureNotify:
         case MapNotify:
-            // Another program's window restacked or appeared: ours goes back
-            // on top at the next present. Our own GTK windows (the tray's
-            // menu) belong above it, as menus stand above topmost windows.
+            // A managed window of another program restacked or appeared: the
+            // overlay is put back above the managed windows at the next
+            // present. Override-redirect windows (our own menu too) are left
+            // above it and never answered, so a locker that raises itself
+            // meets no raise of ours.
             if (event.xany.window == root && !OverlayOfWindow(session, event.xconfigure.window) &&
-                !gdk_x11_window_lookup_for_display(gdk_display_get_default(), event.xconfigure.window))
+                !(event.type == ConfigureNotify ? event.xconfigure.override_redirect : event.xmap.override_redirect))
                 for (auto& [hwnd, overlay] : session.overlays) overlay.restacked = true;
             return false;
+        case SelectionRequest:
+            return RefuseSelectionRequest(session, event.xselectionrequest);
         case PropertyNotify:
             if (event.xproperty.window == root && event.xproperty.atom == session.resourceManager)
                 UpdateDpi(session);
@@ -345,10 +404,7 @@ void Present(const WindowState& state) {
         overlay->presented = true;
     }
     x11::ShapeInputFor(session, *overlay, state, hasPixels);
-    if (overlay->mapped && overlay->restacked) {
-        XRaiseWindow(session.display, overlay->xid);
-        overlay->restacked = false;
-    }
+    if (overlay->mapped && overlay->restacked) x11::StackAboveManaged(session, *overlay);
 }
 
 bool ReadPointer(POINT* point) {

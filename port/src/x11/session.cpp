@@ -125,8 +125,7 @@ void CloseSession() {
     ReleaseTray(session);
     for (auto& [hwnd, overlay] : session.overlays) ReleaseOverlay(session, overlay);
     session.overlays.clear();
-    for (auto& [handle, lock] : session.locks) CloseInstanceLock(lock);
-    session.locks.clear();
+    ReleaseLocks(session);
     StopLoop(session);
     gdk_window_remove_filter(nullptr, FilterEvent, nullptr);
     GdkScreen* screen = gdk_screen_get_default();

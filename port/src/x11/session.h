@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "desktop_state.h"
-#include "x11/instance_lock.h"
 
 namespace port::x11 {
 
@@ -27,7 +26,7 @@ struct Overlay {
     bool mapped = false;
     int x = 0, y = 0, width = 0, height = 0;  // as last placed on the server
     bool inputEmpty = false;                  // the input shape lets everything through
-    bool restacked = false;                   // someone else went above it since the last raise
+    bool restacked = false;                   // a managed window changed since it was last stacked
     Cursor cursor = 0;                        // as last defined on it
     XShmSegmentInfo shm{};                    // shmid -1 while there is none
     XImage* image = nullptr;                  // over shm when attached, else plain memory
@@ -71,7 +70,7 @@ struct X11Session {
     Window grabbedBy = 0;             // the overlay holding the pointer grab
     Tray tray;
     Menu menu;
-    std::map<HANDLE, InstanceLock> locks;
+    std::map<HANDLE, Window> locks;   // each held named mutex: the window owning its selection
     GSource* timerSource = nullptr;
     guint signalSources[2] = {0, 0};
     std::string failure;              // why OpenSession failed, for one line on stderr
@@ -93,6 +92,12 @@ void CloseSession();
 bool ReadMonitors(X11Session& session);
 int ReadDpi(X11Session& session);
 void UpdateDpi(X11Session& session);
+
+// Answers a request for one of our lock selections with a refusal; false
+// when the selection is not ours. ReleaseLocks gives up every lock
+// (kernel.cpp).
+bool RefuseSelectionRequest(X11Session& session, const XSelectionRequestEvent& request);
+void ReleaseLocks(X11Session& session);
 
 // Handles an X event for one of our windows or the root; false for others
 // (overlay.cpp).
