@@ -56,8 +56,18 @@ overlay_rect() {
              /^ *Width/ { w = $2 } /^ *Height/ { h = $2 }
              END { printf "%d %d %d %d\n", x, y, w, h }' <<<"$info"
 }
-# The top window of the root's children (xwininfo lists them top first).
-top_window() { xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1; exit }'; }
+# The top shown window of the root's children (xwininfo lists them top
+# first): GTK keeps unmapped override-redirect windows of its own above.
+top_shown_window() {
+    local id
+    for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
+        if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
 
 silk_drawn() { [[ -n $(hub_of "$(probe look 2>/dev/null)") ]]; }
 
@@ -111,7 +121,7 @@ check_window() {
     info=$(overlay_info)
     grep -q 'Override Redirect State: yes' <<<"$info" || problems+=("not override-redirect")
     grep -q 'Depth: 32' <<<"$info" || problems+=("not on a 32-bit visual")
-    [[ $(top_window) == "$(overlay_id)" ]] || problems+=("not the top window")
+    [[ $(top_shown_window) == "$(overlay_id)" ]] || problems+=("not the top window shown")
     placed_by_layout || problems+=("placed at $(overlay_rect)")
     if ((${#problems[@]} == 0)); then
         pass "$description"
