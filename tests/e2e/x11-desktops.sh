@@ -23,20 +23,8 @@ readonly SILK_LIT=1000           # screen pixels the silk lights at least
 source "$(dirname "$0")/x11-session.sh"
 source "$(dirname "$0")/report.sh"
 
-if (($# > 1)); then
-    echo "usage: $0 [BUILD_DIR]" >&2
-    exit 2
-fi
-BUILD_DIR=${1:-build/linux}
-ZUVO="$BUILD_DIR/zuvo"
-TARGET="$BUILD_DIR/tools/x11-target/zuvo-x11-target"
+native_e2e_start x11-desktops "$@"
 STACKING="$(dirname "$0")/x11_stacking.py"
-SESSION_BUILD_HINT="build the linux preset first"
-session_require "$ZUVO" "$TARGET"
-session_find_python
-session_artifacts e2e/x11-desktops
-session_workspace x11-desktops
-TARGET_LOG="$WORK/target.log"
 COVER_PID=""
 LOCKER_PID=""
 stop_helpers() {
@@ -44,12 +32,10 @@ stop_helpers() {
     stop_process "$LOCKER_PID"
 }
 SESSION_END_HOOKS+=(stop_helpers)
-trap release_and_clean_up EXIT
 
 # --- tools -------------------------------------------------------------------
 
 screenshot() { session_screenshot "$ARTIFACTS/$1.png"; }
-silk_drawn() { [[ -n $(hub_of "$(probe look 2>/dev/null)") ]]; }
 overlay_count() { xwininfo -root -children 2>/dev/null | grep -cF '"zuvo": ("zuvo" "zuvo")'; }
 overlay_pid() { xprop -id "$(overlay_id)" _NET_WM_PID 2>/dev/null | awk '{ print $3 }'; }
 # The zuvo started last draws: the one overlay on the display is its own.
@@ -109,32 +95,6 @@ nudge_target() {
 stands_above() {
     xwininfo -root -children 2>/dev/null | awk -v a="\"$1\": (" -v b='"zuvo": ("zuvo" "zuvo")' '
         index($0, a) && !seen_b { above = 1 } index($0, b) { seen_b = 1 } END { exit !above }'
-}
-
-# start_zuvo LOG [COMMAND...]: runs zuvo in the background behind a command
-# that execs it (env, unshare), so that ZUVO_PID, set here, is zuvo's.
-start_zuvo() {
-    local log=$1
-    shift
-    "$@" "$ZUVO" >"$log" 2>&1 &
-    ZUVO_PID=$!
-}
-
-# ended_with CODE: zuvo ($ZUVO_PID) ends within 15 s with that exit code,
-# told in ENDED. One that does not is stopped.
-ended_with() {
-    if ! wait_until 15 process_ended; then
-        ENDED="still running 15 s later"
-        stop_process "$ZUVO_PID"
-        ZUVO_PID=""
-        return 1
-    fi
-    local status
-    wait "$ZUVO_PID"
-    status=$?
-    ZUVO_PID=""
-    ENDED="exit code $status"
-    ((status == $1))
 }
 
 # --- one instance per display -----------------------------------------------

@@ -55,3 +55,59 @@ choose() {
     pointer key --delay 120 "$@"
     wait_until 10 menu_closed
 }
+
+# --- the native end-to-end scripts' common ground ------------------------------
+
+# native_e2e_start NAME [BUILD_DIR]: for a script that sources report.sh too:
+# takes the script's one optional argument, BUILD_DIR (default build/linux),
+# which holds zuvo and tools/x11-target/zuvo-x11-target; sets ZUVO, TARGET and
+# TARGET_LOG, a scratch folder and the screenshots folder BUILD_DIR/e2e/NAME,
+# and releases the button and cleans up on every way out.
+native_e2e_start() {
+    local name=$1
+    shift
+    if (($# > 1)); then
+        echo "usage: $0 [BUILD_DIR]" >&2
+        exit 2
+    fi
+    BUILD_DIR=${1:-build/linux}
+    ZUVO="$BUILD_DIR/zuvo"
+    TARGET="$BUILD_DIR/tools/x11-target/zuvo-x11-target"
+    SESSION_BUILD_HINT="build the linux preset first"
+    session_require "$ZUVO" "$TARGET"
+    session_find_python
+    session_artifacts "e2e/$name"
+    session_workspace "$name"
+    TARGET_LOG="$WORK/target.log"
+    trap release_and_clean_up EXIT
+}
+
+silk_drawn() { [[ -n $(hub_of "$(probe look 2>/dev/null)") ]]; }
+
+# start_zuvo LOG [COMMAND...]: runs zuvo in the background, behind a command
+# that execs it (env, unshare) when one is given, so that ZUVO_PID, set here,
+# is zuvo's own.
+start_zuvo() {
+    local log=$1
+    shift
+    "$@" "$ZUVO" >"$log" 2>&1 &
+    ZUVO_PID=$!
+}
+
+# ended_with CODE: zuvo ($ZUVO_PID) ends with that exit code, told in ENDED.
+# One still running 30 s later is stopped, so that the next check starts
+# clean. Not for a subshell: only this shell can wait for its child.
+ended_with() {
+    if ! wait_until 30 process_ended; then
+        ENDED="still running 30 s later"
+        stop_process "$ZUVO_PID"
+        ZUVO_PID=""
+        return 1
+    fi
+    local status
+    wait "$ZUVO_PID"
+    status=$?
+    ZUVO_PID=""
+    ENDED="exit code $status"
+    ((status == $1))
+}

@@ -29,20 +29,7 @@ readonly TRAY_H=24                 # trayer's strip along the top edge, which th
 source "$(dirname "$0")/x11-session.sh"
 source "$(dirname "$0")/report.sh"
 
-if (($# > 1)); then
-    echo "usage: $0 [BUILD_DIR]" >&2
-    exit 2
-fi
-BUILD_DIR=${1:-build/linux}
-ZUVO="$BUILD_DIR/zuvo"
-TARGET="$BUILD_DIR/tools/x11-target/zuvo-x11-target"
-SESSION_BUILD_HINT="build the linux preset first"
-session_require "$ZUVO" "$TARGET"
-session_find_python
-session_artifacts e2e/x11
-session_workspace x11
-TARGET_LOG="$WORK/target.log"
-trap release_and_clean_up EXIT
+native_e2e_start x11 "$@"
 
 # --- tools -------------------------------------------------------------------
 
@@ -68,33 +55,6 @@ top_shown_window() {
     done
     return 1
 }
-
-silk_drawn() { [[ -n $(hub_of "$(probe look 2>/dev/null)") ]]; }
-
-# start_zuvo LOG: runs zuvo in the background; sets ZUVO_PID.
-start_zuvo() {
-    "$ZUVO" >"$1" 2>&1 &
-    ZUVO_PID=$!
-}
-
-# ended_with CODE: zuvo ($ZUVO_PID) ends with that exit code, told in ENDED.
-# One still running 30 s later is stopped, so that the next check starts
-# clean. Not for a subshell: only this shell can wait for its child.
-ended_with() {
-    if ! wait_until 30 process_ended; then
-        ENDED="still running 30 s later"
-        stop_process "$ZUVO_PID"
-        ZUVO_PID=""
-        return 1
-    fi
-    local status
-    wait "$ZUVO_PID"
-    status=$?
-    ZUVO_PID=""
-    ENDED="exit code $status"
-    ((status == $1))
-}
-
 
 # --- checks ------------------------------------------------------------------
 
