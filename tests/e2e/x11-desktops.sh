@@ -99,9 +99,6 @@ stands_above() {
 
 # --- one instance per display -----------------------------------------------
 
-
-# --- one instance per display -----------------------------------------------
-
 # Prefixes that start zuvo somewhere else in the environment.
 other_runtime_dir() { env XDG_RUNTIME_DIR="$WORK/runtime-other" "$@"; }
 no_runtime_dir() { env -u XDG_RUNTIME_DIR "$@"; }
