@@ -260,7 +260,10 @@ if ! wait_until 20 target_shown; then
     finish
 fi
 
-start_zuvo "$WORK/zuvo.log"
+# The first zuvo has a runtime folder of its own, so that every second one
+# below looks elsewhere for a lock file, as it would beside a session's.
+mkdir -p -m 700 "$WORK/runtime-first"
+start_zuvo "$WORK/zuvo.log" env XDG_RUNTIME_DIR="$WORK/runtime-first"
 if wait_until 30 zuvo_draws; then
     pass "zuvo starts and draws"
 else
