@@ -142,12 +142,18 @@ check_second_instances() {
     done
 }
 
+lock_free() { ! selection_owned "$LOCK_SELECTION"; }
 check_lock_goes() {
+    local description="the display's one-instance lock is held while zuvo runs and goes when it ends"
+    if ! selection_owned "$LOCK_SELECTION"; then
+        fail "$description" "no owner of $LOCK_SELECTION while zuvo runs"
+        return
+    fi
     kill -TERM "$ZUVO_PID"
-    if ended_with 0 && wait_until 10 eval '! selection_owned "$LOCK_SELECTION"'; then
-        pass "when zuvo ends, the display's one-instance lock goes with it"
+    if ended_with 0 && wait_until 10 lock_free; then
+        pass "$description"
     else
-        fail "when zuvo ends, the display's one-instance lock goes with it" "$ENDED"
+        fail "$description" "$ENDED"
     fi
 }
 
