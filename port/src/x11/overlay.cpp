@@ -228,12 +228,6 @@ void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& sta
     overlay.inputEmpty = false;
 }
 
-bool IsOverlay(const X11Session& session, Window xid) {
-    for (const auto& [hwnd, overlay] : session.overlays)
-        if (overlay.xid == xid) return true;
-    return false;
-}
-
 // A mapped window that is not override-redirect: one a window manager
 // manages, or would.
 bool IsShownManaged(X11Session& session, Window xid) {
@@ -258,7 +252,7 @@ void StackAboveManaged(X11Session& session, Overlay& overlay) {
         for (unsigned i = count; i-- > 0 && !(ours && managed);) {
             if (children[i] == overlay.xid)
                 ours = i;
-            else if (!managed && !IsOverlay(session, children[i]) && IsShownManaged(session, children[i]))
+            else if (!managed && !OverlayOfWindow(session, children[i]) && IsShownManaged(session, children[i]))
                 managed = i;
         }
         if (managed && ours != *managed + 1) {
