@@ -40,6 +40,10 @@ struct Window {
     WNDPROC proc = nullptr;
     HCURSOR classCursor = nullptr;  // what DefWindowProcW shows in the client area
     bool destroying = false;
+    // Where UpdateLayeredWindow last took the pixels from: only while the
+    // same DIB is presented from the same point are its changes enough.
+    HBITMAP sourceBitmap = nullptr;
+    POINT source{};
 };
 
 // An entry of the thread's queue. Pointer input waits unrouted (no window
@@ -68,6 +72,8 @@ struct Bitmap {
     std::vector<uint32_t> pixels;
     Dib dib;
     HDC selectedInto = nullptr;
+    RECT changed{};      // reported since UpdateLayeredWindow last took it (MarkDibChanged)
+    bool known = false;  // something reported since creation, so changed can be trusted
 };
 
 struct DeviceContext {

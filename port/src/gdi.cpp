@@ -1,6 +1,8 @@
 // GDI of the simulated desktop: screen and memory device contexts and
 // 32-bit top-down DIB sections whose memory the renderer draws into.
 
+#include <algorithm>
+
 #include "desktop_state.h"
 
 namespace {
@@ -43,6 +45,40 @@ const Dib* SelectedDib(HDC dc) {
     const DeviceContext* context = FindDC(dc);
     const Bitmap* bitmap = context ? FindBitmap(context->selected) : nullptr;
     return bitmap ? &bitmap->dib : nullptr;
+}
+
+bool IsEmptyRect(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
+
+RECT RectIntersection(const RECT& a, const RECT& b) {
+    const RECT common{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+    return IsEmptyRect(common) ? RECT{} : common;
+}
+
+RECT RectUnion(const RECT& a, const RECT& b) {
+    if (IsEmptyRect(a)) return IsEmptyRect(b) ? RECT{} : b;
+    if (IsEmptyRect(b)) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+void MarkDibChanged(HDC dc, const RECT& rect) {
+    const DeviceContext* context = FindDC(dc);
+    Bitmap* bitmap = context ? FindBitmap(context->selected) : nullptr;
+    if (!bitmap) return;
+    const RECT changed = RectIntersection(rect, RECT{0, 0, bitmap->dib.width, bitmap->dib.height});
+    if (IsEmptyRect(changed)) return;
+    bitmap->changed = RectUnion(bitmap->changed, changed);
+    bitmap->known = true;
+}
+
+DibChanges TakeDibChanges(HDC dc) {
+    const DeviceContext* context = FindDC(dc);
+    Bitmap* bitmap = context ? FindBitmap(context->selected) : nullptr;
+    if (!bitmap) return DibChanges{nullptr, false, RECT{}};
+    const DibChanges changes{context->selected, bitmap->known, bitmap->changed};
+    bitmap->changed = RECT{};
+    return changes;
 }
 
 }  // namespace port::detail

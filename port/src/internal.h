@@ -26,6 +26,31 @@ struct Dib {
 };
 const Dib* SelectedDib(HDC dc);
 
+// Right- and bottom-exclusive rectangles; an empty result is {0, 0, 0, 0}.
+bool IsEmptyRect(const RECT& rect);
+RECT RectIntersection(const RECT& a, const RECT& b);
+RECT RectUnion(const RECT& a, const RECT& b);
+
+// Which of a DIB's pixels changed, so UpdateLayeredWindow copies and the
+// desktop redraws only those. Whoever writes a DIB's bits other than through
+// a render target reports it with MarkDibChanged too; the render target
+// reports every pass. A DIB nobody has reported on yet counts as wholly
+// changed, so bits written before any report are never missed.
+//
+// The pixels in rect (DIB coordinates, right and bottom exclusive; clipped
+// to the DIB) of the DIB selected into dc changed. An empty rect or a DC
+// without a DIB is ignored.
+void MarkDibChanged(HDC dc, const RECT& rect);
+
+struct DibChanges {
+    HBITMAP bitmap;  // the DIB selected into the DC, null when there is none
+    bool known;      // false: never reported on, anything may have changed
+    RECT rect;       // the union of the reports since the last take; empty when none
+};
+// What changed in the DIB selected into dc since the last take; the DIB's
+// record starts over empty (and stays known).
+DibChanges TakeDibChanges(HDC dc);
+
 // Rendering switches set through desktop.h.
 bool DrawPixels();
 std::ostream* TraceOut();

@@ -98,13 +98,32 @@ bool TakeQueued(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
 }
 
-void CopyPixels(const Dib& dib, POINT from, int width, int height, std::vector<uint32_t>& pixels) {
+// The window's pixels become width x height; those in area (window
+// coordinates) are copied from the DIB, whose point from is the window's 0,0.
+void CopyPixels(const Dib& dib, POINT from, int width, int height, const RECT& area, std::vector<uint32_t>& pixels) {
     pixels.resize(static_cast<size_t>(width) * height);
     const auto* bits = static_cast<const uint32_t*>(dib.bits);
-    for (int row = 0; row < height; ++row) {
+    for (LONG row = area.top; row < area.bottom; ++row) {
         const uint32_t* source = bits + static_cast<size_t>(from.y + row) * dib.width + from.x;
-        std::copy(source, source + width, pixels.begin() + static_cast<size_t>(row) * width);
+        std::copy(source + area.left, source + area.right,
+                  pixels.begin() + static_cast<size_t>(row) * width + area.left);
     }
+}
+
+bool SamePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+
+// What a present from the DIB changes, in window coordinates. The DIB's
+// reported changes are enough only while the window holds what it last took
+// from the same DIB, point, place and size; anything else redraws it all.
+RECT Damage(const Window& window, const DibChanges& changes, POINT from, POINT at, int width, int height) {
+    const WindowState& state = window.state;
+    const bool holdsLast = state.pixels.size() == static_cast<size_t>(width) * height && state.width == width &&
+                           state.height == height && SamePoint(at, POINT{state.x, state.y}) &&
+                           changes.bitmap == window.sourceBitmap && SamePoint(from, window.source);
+    if (!holdsLast || !changes.known) return RECT{0, 0, width, height};
+    const RECT taken = RectIntersection(changes.rect, RECT{from.x, from.y, from.x + width, from.y + height});
+    if (IsEmptyRect(taken)) return RECT{};
+    return RECT{taken.left - from.x, taken.top - from.y, taken.right - from.x, taken.bottom - from.y};
 }
 
 // Tells the backend how a live window's record now stands.
@@ -565,18 +584,23 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* destination, SIZE* size, 
     int height = size ? size->cy : state.height;
     POINT from = source ? *source : POINT{0, 0};
     if (width <= 0 || height <= 0) return FALSE;
+    const POINT at = destination ? *destination : POINT{state.x, state.y};
     if (sourceDC) {
         const Dib* dib = SelectedDib(sourceDC);
         if (!dib || from.x < 0 || from.y < 0 || from.x + width > dib->width || from.y + height > dib->height)
             return FALSE;
-        CopyPixels(*dib, from, width, height, state.pixels);
+        const DibChanges changes = TakeDibChanges(sourceDC);
+        state.damage = Damage(*window, changes, from, at, width, height);
+        CopyPixels(*dib, from, width, height, state.damage, state.pixels);
+        window->sourceBitmap = changes.bitmap;
+        window->source = from;
     } else if (width != state.width || height != state.height) {
         return FALSE;  // without a source only the position can change
+    } else {
+        state.damage = RECT{};
     }
-    if (destination) {
-        state.x = destination->x;
-        state.y = destination->y;
-    }
+    state.x = at.x;
+    state.y = at.y;
     state.width = width;
     state.height = height;
     ++state.presents;

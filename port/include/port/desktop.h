@@ -159,6 +159,7 @@ struct WindowState {
     int x = 0, y = 0, width = 0, height = 0;
     LONG_PTR userData = 0;
     std::vector<uint32_t> pixels;  // last presented BGRA premultiplied, width*height
+    RECT damage{};                 // pixels the last UpdateLayeredWindow changed, window coordinates; empty for none
     int presents = 0;
 };
 // Live windows, in creation order.
