@@ -1,5 +1,6 @@
 // Cost of turning a 1920x1080 frame into the Shape rectangles, done for
-// every frame the X11 backend shows without a compositor.
+// every frame the X11 backend shows without a compositor, and of redoing
+// only the part a frame changed.
 //   build/native/bench/zuvo_bench --benchmark_filter=AlphaShape
 #include <benchmark/benchmark.h>
 
@@ -56,5 +57,23 @@ void BM_AlphaShapeClear(benchmark::State& state)
     Shape(state, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight, 0), port::x11::kInputAlpha);
 }
 BENCHMARK(BM_AlphaShapeClear);
+
+// A square of the given side in the middle changed, as when the renderer
+// reports what a frame drew around the pointer: the part's shown and clear
+// rectangles.
+void BM_AlphaShapeChange(benchmark::State& state)
+{
+    const std::vector<uint32_t> pixels = Sprites(20);
+    const int side = static_cast<int>(state.range(0));
+    const port::x11::ShapeRect area{(kWidth - side) / 2, (kHeight - side) / 2, side, side};
+    port::x11::ShapeChange change;
+    for (auto _ : state) {
+        port::x11::AlphaShapeChangeInto(change, pixels.data(), kWidth, kHeight, area, port::x11::kInputAlpha);
+        benchmark::DoNotOptimize(change.shown.data());
+        benchmark::DoNotOptimize(change.clear.data());
+    }
+    state.counters["rects"] = static_cast<double>(change.shown.size() + change.clear.size());
+}
+BENCHMARK(BM_AlphaShapeChange)->Arg(64)->Arg(400)->Arg(1080);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "x11/alpha_shape.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace port::x11 {
@@ -48,9 +49,41 @@ void RowRuns(std::vector<Run>& runs, const uint32_t* row, int width, uint32_t mi
     }
 }
 
-// One rectangle per run of a band spanning rows top..bottom-exclusive.
-void EmitBand(std::vector<ShapeRect>& rects, const std::vector<Run>& band, int top, int bottom) {
-    for (const Run& run : band) rects.push_back({run.begin, top, run.end - run.begin, bottom - top});
+// One rectangle per run of a band spanning rows top..bottom-exclusive, runs
+// counted from left; with clear, also one per gap of the band in
+// left..right-exclusive.
+void EmitBand(std::vector<ShapeRect>& shown, std::vector<ShapeRect>* clear, const std::vector<Run>& band, int left,
+              int right, int top, int bottom) {
+    if (bottom == top) return;
+    const int height = bottom - top;
+    int gap = left;  // where the gap before the next run begins
+    for (const Run& run : band) {
+        if (clear && left + run.begin > gap) clear->push_back({gap, top, left + run.begin - gap, height});
+        shown.push_back({left + run.begin, top, run.end - run.begin, height});
+        gap = left + run.end;
+    }
+    if (clear && right > gap) clear->push_back({gap, top, right - gap, height});
+}
+
+// The passing pixels of area (within the image) into shown and, when clear is
+// given, the others into clear.
+void Scan(std::vector<ShapeRect>& shown, std::vector<ShapeRect>* clear, const uint32_t* pixels, int width,
+          const ShapeRect& area, uint8_t minAlpha) {
+    // The open band's runs and the row being read; a band is emitted when a
+    // row differs from it, which keeps the output in y order.
+    std::vector<Run> band;
+    std::vector<Run> row;
+    const int right = area.x + area.width;
+    const int bottom = area.y + area.height;
+    int bandTop = area.y;
+    for (int y = area.y; y < bottom; ++y) {
+        RowRuns(row, pixels + static_cast<size_t>(y) * static_cast<size_t>(width) + area.x, area.width, minAlpha);
+        if (row == band) continue;
+        EmitBand(shown, clear, band, area.x, right, bandTop, y);
+        band.swap(row);
+        bandTop = y;
+    }
+    EmitBand(shown, clear, band, area.x, right, bandTop, bottom);
 }
 
 }  // namespace
@@ -58,25 +91,25 @@ void EmitBand(std::vector<ShapeRect>& rects, const std::vector<Run>& band, int t
 void AlphaShapeInto(std::vector<ShapeRect>& rects, const uint32_t* pixels, int width, int height, uint8_t minAlpha) {
     rects.clear();
     if (!pixels || width <= 0 || height <= 0) return;
-    // The open band's runs and the row being read; a band is emitted when a
-    // row differs from it, which keeps the output in y order.
-    std::vector<Run> band;
-    std::vector<Run> row;
-    int bandTop = 0;
-    for (int y = 0; y < height; ++y) {
-        RowRuns(row, pixels + static_cast<size_t>(y) * static_cast<size_t>(width), width, minAlpha);
-        if (row == band) continue;
-        EmitBand(rects, band, bandTop, y);
-        band.swap(row);
-        bandTop = y;
-    }
-    EmitBand(rects, band, bandTop, height);
+    Scan(rects, nullptr, pixels, width, ShapeRect{0, 0, width, height}, minAlpha);
 }
 
 std::vector<ShapeRect> AlphaShape(const uint32_t* pixels, int width, int height, uint8_t minAlpha) {
     std::vector<ShapeRect> rects;
     AlphaShapeInto(rects, pixels, width, height, minAlpha);
     return rects;
+}
+
+void AlphaShapeChangeInto(ShapeChange& change, const uint32_t* pixels, int width, int height, ShapeRect area,
+                          uint8_t minAlpha) {
+    change.shown.clear();
+    change.clear.clear();
+    const int left = std::max(area.x, 0);
+    const int top = std::max(area.y, 0);
+    const int right = std::min(area.x + area.width, width);
+    const int bottom = std::min(area.y + area.height, height);
+    if (!pixels || right <= left || bottom <= top) return;
+    Scan(change.shown, &change.clear, pixels, width, ShapeRect{left, top, right - left, bottom - top}, minAlpha);
 }
 
 }  // namespace port::x11

@@ -35,4 +35,19 @@ std::vector<ShapeRect> AlphaShape(const uint32_t* pixels, int width, int height,
 // The same into a list kept between frames, so its storage is reused.
 void AlphaShapeInto(std::vector<ShapeRect>& rects, const uint32_t* pixels, int width, int height, uint8_t minAlpha);
 
+// What a Shape region made from an earlier image needs when only one part of
+// the image changed: the part's passing pixels to add, then the part's other
+// pixels to take out. In that order a pixel that stays in the region is
+// never out of it, not even between the two requests.
+struct ShapeChange {
+    std::vector<ShapeRect> shown;  // what AlphaShape gives for the part alone
+    std::vector<ShapeRect> clear;  // the rest of the part
+};
+
+// The change for area (clipped to the width x height image). Both lists are
+// YX-banded and in the whole image's coordinates, and hold only the new
+// part's rectangles. An empty area, null or empty image gives empty lists.
+void AlphaShapeChangeInto(ShapeChange& change, const uint32_t* pixels, int width, int height, ShapeRect area,
+                          uint8_t minAlpha);
+
 }  // namespace port::x11

@@ -58,14 +58,55 @@ void SetHints(X11Session& session, Window xid) {
     SetAtomProperty(session, xid, session.netWmWindowType, &session.netWmWindowTypeDnd, 1);
 }
 
-void SetShape(X11Session& session, const Overlay& overlay, int kind, const std::vector<ShapeRect>& rects) {
+void CombineShape(X11Session& session, const Overlay& overlay, int kind, const std::vector<ShapeRect>& rects,
+                  int operation) {
     std::vector<XRectangle> xrects;
     xrects.reserve(rects.size());
     for (const ShapeRect& rect : rects)
         xrects.push_back(XRectangle{static_cast<short>(rect.x), static_cast<short>(rect.y),
                                     static_cast<unsigned short>(rect.width), static_cast<unsigned short>(rect.height)});
     XShapeCombineRectangles(session.display, overlay.xid, kind, 0, 0, xrects.data(), static_cast<int>(xrects.size()),
-                            ShapeSet, YXBanded);
+                            operation, YXBanded);
+}
+
+void SetShape(X11Session& session, const Overlay& overlay, int kind, const std::vector<ShapeRect>& rects) {
+    CombineShape(session, overlay, kind, rects, ShapeSet);
+}
+
+// The whole window's pixels.
+ShapeRect Whole(const WindowState& state) { return ShapeRect{0, 0, state.width, state.height}; }
+
+bool IsEmpty(const ShapeRect& area) { return area.width <= 0 || area.height <= 0; }
+
+bool IsWhole(const ShapeRect& area, const WindowState& state) {
+    return area.x <= 0 && area.y <= 0 && area.x + area.width >= state.width && area.y + area.height >= state.height;
+}
+
+// The pixels the last present changed, within the window.
+ShapeRect Damaged(const WindowState& state) {
+    const int left = std::max<int>(state.damage.left, 0), top = std::max<int>(state.damage.top, 0);
+    const int right = std::min<int>(state.damage.right, state.width);
+    const int bottom = std::min<int>(state.damage.bottom, state.height);
+    if (right <= left || bottom <= top) return ShapeRect{0, 0, 0, 0};
+    return ShapeRect{left, top, right - left, bottom - top};
+}
+
+bool HoldsPixels(const WindowState& state) {
+    return !state.pixels.empty() && state.pixels.size() == static_cast<size_t>(state.width) * state.height;
+}
+
+// A shape of the window's pixels, from scratch for the whole window, else
+// brought up to date within the changed area alone.
+void ReshapeFor(X11Session& session, const Overlay& overlay, int kind, const WindowState& state,
+                const ShapeRect& changed, uint8_t minAlpha) {
+    if (IsWhole(changed, state)) {
+        SetShape(session, overlay, kind, AlphaShape(state.pixels.data(), state.width, state.height, minAlpha));
+        return;
+    }
+    ShapeChange change;
+    AlphaShapeChangeInto(change, state.pixels.data(), state.width, state.height, changed, minAlpha);
+    if (!change.shown.empty()) CombineShape(session, overlay, kind, change.shown, ShapeUnion);
+    if (!change.clear.empty()) CombineShape(session, overlay, kind, change.clear, ShapeSubtract);
 }
 
 void CreateOverlay(X11Session& session, Overlay& overlay, const WindowState& state) {
@@ -168,26 +209,29 @@ uint32_t Unpremultiplied(uint32_t pixel) {
     return (alpha << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
 }
 
-void FillImage(const X11Session& session, Overlay& overlay, const WindowState& state) {
+void FillImage(const X11Session& session, Overlay& overlay, const WindowState& state, const ShapeRect& area) {
     auto* out = reinterpret_cast<uint32_t*>(overlay.image->data);
     const int stride = overlay.image->bytes_per_line / 4;
-    for (int row = 0; row < state.height; ++row) {
-        const uint32_t* from = state.pixels.data() + static_cast<size_t>(row) * state.width;
-        uint32_t* to = out + static_cast<size_t>(row) * stride;
+    for (int row = area.y; row < area.y + area.height; ++row) {
+        const uint32_t* from = state.pixels.data() + static_cast<size_t>(row) * state.width + area.x;
+        uint32_t* to = out + static_cast<size_t>(row) * stride + area.x;
         if (session.composited) {
-            std::memcpy(to, from, static_cast<size_t>(state.width) * 4);
+            std::memcpy(to, from, static_cast<size_t>(area.width) * 4);
         } else {
-            for (int column = 0; column < state.width; ++column) to[column] = Unpremultiplied(from[column]);
+            for (int column = 0; column < area.width; ++column) to[column] = Unpremultiplied(from[column]);
         }
     }
 }
 
-void PutImage(X11Session& session, Overlay& overlay) {
-    const unsigned width = overlay.image->width, height = overlay.image->height;
+// The image's pixels in area go to the same place in the window.
+void PutImage(X11Session& session, Overlay& overlay, const ShapeRect& area) {
+    const unsigned width = area.width, height = area.height;
     if (overlay.shmAttached)
-        XShmPutImage(session.display, overlay.xid, overlay.gc, overlay.image, 0, 0, 0, 0, width, height, False);
+        XShmPutImage(session.display, overlay.xid, overlay.gc, overlay.image, area.x, area.y, area.x, area.y, width,
+                     height, False);
     else
-        XPutImage(session.display, overlay.xid, overlay.gc, overlay.image, 0, 0, 0, 0, width, height);
+        XPutImage(session.display, overlay.xid, overlay.gc, overlay.image, area.x, area.y, area.x, area.y, width,
+                  height);
 }
 
 void Place(X11Session& session, Overlay& overlay, const WindowState& state) {
@@ -201,21 +245,24 @@ void Place(X11Session& session, Overlay& overlay, const WindowState& state) {
 }
 
 // The bounding shape: none while a compositor blends the window, else its
-// solid pixels.
-void ShapeBoundingFor(X11Session& session, Overlay& overlay, const WindowState& state) {
+// solid pixels. A bounding shape set from earlier pixels needs only the
+// changed area redone.
+void ShapeBoundingFor(X11Session& session, Overlay& overlay, const WindowState& state, const ShapeRect& changed) {
     if (!session.hasShape) return;
     if (session.composited) {
         if (overlay.bounded) XShapeCombineMask(session.display, overlay.xid, ShapeBounding, 0, 0, None, ShapeSet);
         overlay.bounded = false;
         return;
     }
-    SetShape(session, overlay, ShapeBounding, AlphaShape(state.pixels.data(), state.width, state.height, kOpaqueAlpha));
+    ReshapeFor(session, overlay, ShapeBounding, state, overlay.bounded ? changed : Whole(state), kOpaqueAlpha);
     overlay.bounded = true;
 }
 
 // The input shape: nothing while the window is mouse-transparent, else the
-// pixels that show.
-void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& state, bool pixelsChanged) {
+// pixels that show. Set from earlier pixels, it needs only the changed area
+// redone. A window resized ahead of its next present keeps its shape until
+// pixels of the new size come.
+void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& state, const ShapeRect& changed) {
     if (!session.hasShape) return;
     const bool transparent = (state.exStyle & WS_EX_TRANSPARENT) != 0 || state.pixels.empty();
     if (transparent) {
@@ -223,9 +270,27 @@ void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& sta
         overlay.inputEmpty = true;
         return;
     }
-    if (!overlay.inputEmpty && !pixelsChanged) return;
-    SetShape(session, overlay, ShapeInput, AlphaShape(state.pixels.data(), state.width, state.height, kInputAlpha));
+    if (!HoldsPixels(state) || (!overlay.inputEmpty && IsEmpty(changed))) return;
+    ReshapeFor(session, overlay, ShapeInput, state, overlay.inputEmpty ? Whole(state) : changed, kInputAlpha);
     overlay.inputEmpty = false;
+}
+
+// The image and the bounding shape brought up to the window's pixels: the
+// changed part alone while the image holds the last frame the way this
+// desktop takes it, else all of it.
+void ShowPixels(X11Session& session, Overlay& overlay, const WindowState& state) {
+    const bool holdsLast = overlay.presented && overlay.image && overlay.image->width == state.width &&
+                           overlay.image->height == state.height && overlay.filledComposited == session.composited;
+    if (!EnsureImage(session, overlay, state.width, state.height)) return;
+    const ShapeRect area = holdsLast ? Damaged(state) : Whole(state);
+    if (IsEmpty(area)) return;
+    // The server may still be reading the last frame from shared memory.
+    if (overlay.shmAttached && overlay.presented) XSync(session.display, False);
+    FillImage(session, overlay, state, area);
+    ShapeBoundingFor(session, overlay, state, area);
+    PutImage(session, overlay, area);
+    overlay.presented = true;
+    overlay.filledComposited = session.composited;
 }
 
 // A mapped window that is not override-redirect: one a window manager
@@ -342,7 +407,8 @@ bool HandleEvent(X11Session& session, const XEvent& event) {
             return false;
         case Expose:
             if (Overlay* overlay = OverlayOfWindow(session, event.xexpose.window)) {
-                if (event.xexpose.count == 0 && overlay->image && overlay->presented) PutImage(session, *overlay);
+                if (event.xexpose.count == 0 && overlay->image && overlay->presented)
+                    PutImage(session, *overlay, ShapeRect{0, 0, overlay->image->width, overlay->image->height});
                 return true;
             }
             return false;
@@ -371,7 +437,7 @@ void WindowChanged(const WindowState& state) {
     Overlay& overlay = session.overlays[state.hwnd];
     if (!overlay.xid) x11::CreateOverlay(session, overlay, state);
     x11::Place(session, overlay, state);
-    x11::ShapeInputFor(session, overlay, state, false);
+    x11::ShapeInputFor(session, overlay, state, x11::ShapeRect{0, 0, 0, 0});
     x11::ShowOrHide(session, overlay, state);
 }
 
@@ -388,16 +454,9 @@ void Present(const WindowState& state) {
     Overlay* overlay = x11::FindOverlay(session, state.hwnd);
     if (!overlay) return;
     x11::Place(session, *overlay, state);
-    const bool hasPixels = state.pixels.size() == static_cast<size_t>(state.width) * state.height && !state.pixels.empty();
-    if (hasPixels && x11::EnsureImage(session, *overlay, state.width, state.height)) {
-        // The server may still be reading the last frame from shared memory.
-        if (overlay->shmAttached && overlay->presented) XSync(session.display, False);
-        x11::FillImage(session, *overlay, state);
-        x11::ShapeBoundingFor(session, *overlay, state);
-        x11::PutImage(session, *overlay);
-        overlay->presented = true;
-    }
-    x11::ShapeInputFor(session, *overlay, state, hasPixels);
+    const bool hasPixels = x11::HoldsPixels(state);
+    if (hasPixels) x11::ShowPixels(session, *overlay, state);
+    x11::ShapeInputFor(session, *overlay, state, hasPixels ? x11::Damaged(state) : x11::ShapeRect{0, 0, 0, 0});
     if (overlay->mapped && overlay->restacked) x11::StackAboveManaged(session, *overlay);
 }
 

@@ -28,9 +28,11 @@ std::ostream& operator<<(std::ostream& out, const ShapeRect& rect)
 namespace {
 
 using port::x11::AlphaShape;
+using port::x11::AlphaShapeChangeInto;
 using port::x11::AlphaShapeInto;
 using port::x11::kInputAlpha;
 using port::x11::kOpaqueAlpha;
+using port::x11::ShapeChange;
 using port::x11::ShapeRect;
 
 // One character per pixel, premultiplied: '.' clear, 'c' colour without
@@ -64,6 +66,30 @@ Picture Draw(const std::vector<std::string>& rows)
     for (const std::string& row : rows)
         for (char c : row) picture.pixels.push_back(PixelOf(c));
     return picture;
+}
+
+// How many rectangles cover each pixel.
+std::vector<int> Coverage(const std::vector<ShapeRect>& rects, int width, int height)
+{
+    std::vector<int> covered(static_cast<size_t>(width) * height, 0);
+    for (const ShapeRect& rect : rects)
+        for (int y = rect.y; y < rect.y + rect.height; ++y)
+            for (int x = rect.x; x < rect.x + rect.width; ++x) ++covered[y * width + x];
+    return covered;
+}
+
+// Sorted by y then x, every rectangle of a band with the band's y and
+// height, bands and rectangles apart: what YXBanded promises the server.
+::testing::AssertionResult IsYXBanded(const std::vector<ShapeRect>& rects)
+{
+    for (size_t i = 1; i < rects.size(); ++i) {
+        const ShapeRect& before = rects[i - 1];
+        const ShapeRect& after = rects[i];
+        const bool sameBand = after.y == before.y && after.height == before.height && after.x > before.x + before.width;
+        if (!sameBand && after.y < before.y + before.height)
+            return ::testing::AssertionFailure() << "rect " << i << " " << after << " after " << before;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 struct ShapeCase {
@@ -133,47 +159,152 @@ TEST(AlphaShape, ReusedList_HoldsOnlyNewFrame)
     EXPECT_EQ(rects, (std::vector<ShapeRect>{{2, 0, 1, 2}}));
 }
 
+constexpr int kRandomWidth = 67;
+constexpr int kRandomHeight = 29;
+
+// Random blotches over rows left..right-exclusive of the rows top..bottom-exclusive.
+void Blotches(std::vector<uint32_t>& pixels, std::mt19937& random, int left, int top, int right, int bottom)
+{
+    for (int y = top; y < bottom; ++y) {
+        // Rows repeat often so that bands form.
+        if (y > top && random() % 3 != 0) {
+            std::copy_n(&pixels[(y - 1) * kRandomWidth + left], right - left, &pixels[y * kRandomWidth + left]);
+            continue;
+        }
+        // Stretches of one alpha, some longer than the scan's blocks.
+        for (int x = left; x < right;) {
+            const uint32_t pixel = (random() % 256) << 24;
+            for (int end = std::min(right, x + 1 + static_cast<int>(random() % 24)); x < end; ++x)
+                pixels[y * kRandomWidth + x] = pixel;
+        }
+    }
+}
+
 // Random blotches: the rectangles cover exactly the passing pixels once
 // each, and the list keeps the YX-banded order the Shape request relies on.
 TEST(AlphaShape, RandomPictures_CoverPassingPixelsInYXBands)
 {
-    constexpr int kWidth = 67;
-    constexpr int kHeight = 29;
+    constexpr int kWidth = kRandomWidth;
+    constexpr int kHeight = kRandomHeight;
     std::mt19937 random(7);
     for (int round = 0; round < 50; ++round) {
         std::vector<uint32_t> pixels(kWidth * kHeight, 0);
-        // Rows repeat often so that bands form.
-        for (int y = 0; y < kHeight; ++y) {
-            if (y > 0 && random() % 3 != 0) {
-                std::copy_n(&pixels[(y - 1) * kWidth], kWidth, &pixels[y * kWidth]);
-                continue;
-            }
-            // Stretches of one alpha, some longer than the scan's blocks.
-            for (int x = 0; x < kWidth;) {
-                const uint32_t pixel = (random() % 256) << 24;
-                for (int end = std::min(kWidth, x + 1 + static_cast<int>(random() % 24)); x < end; ++x)
-                    pixels[y * kWidth + x] = pixel;
-            }
-        }
+        Blotches(pixels, random, 0, 0, kWidth, kHeight);
         const uint8_t minAlpha = static_cast<uint8_t>(1 + random() % 255);
         const std::vector<ShapeRect> rects = AlphaShape(pixels.data(), kWidth, kHeight, minAlpha);
 
-        std::vector<int> covered(pixels.size(), 0);
-        for (const ShapeRect& rect : rects)
-            for (int y = rect.y; y < rect.y + rect.height; ++y)
-                for (int x = rect.x; x < rect.x + rect.width; ++x) ++covered[y * kWidth + x];
+        const std::vector<int> covered = Coverage(rects, kWidth, kHeight);
         for (size_t i = 0; i < pixels.size(); ++i)
             ASSERT_EQ(covered[i], (pixels[i] >> 24) >= minAlpha ? 1 : 0) << "round " << round << " pixel " << i;
+        ASSERT_TRUE(IsYXBanded(rects)) << "round " << round;
+    }
+}
 
-        for (size_t i = 1; i < rects.size(); ++i) {
-            const ShapeRect& before = rects[i - 1];
-            const ShapeRect& after = rects[i];
-            if (after.y == before.y) {
-                ASSERT_EQ(after.height, before.height) << "round " << round << " rect " << i;
-                ASSERT_GT(after.x, before.x + before.width) << "round " << round << " rect " << i;
-            } else {
-                ASSERT_GE(after.y, before.y + before.height) << "round " << round << " rect " << i;
-            }
+}  // namespace
+
+namespace {
+
+// 5x4: runs at both edges, a clear row, a full row.
+const std::vector<std::string> kChangePicture = {"F..FF", "F..FF", ".....", "FFFFF"};
+
+struct ChangeCase {
+    const char* name;
+    ShapeRect area;
+    std::vector<ShapeRect> shown;
+    std::vector<ShapeRect> clear;
+};
+
+class AlphaShapeChangeTable : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(AlphaShapeChangeTable, Area_GivesShownAndClearRectangles)
+{
+    const ChangeCase& c = GetParam();
+    const Picture picture = Draw(kChangePicture);
+    ShapeChange change;
+    AlphaShapeChangeInto(change, picture.pixels.data(), picture.width, picture.height, c.area, kInputAlpha);
+    EXPECT_EQ(change.shown, c.shown);
+    EXPECT_EQ(change.clear, c.clear);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, AlphaShapeChangeTable,
+    ::testing::Values(
+        ChangeCase{"WholeImage_ShownAsAlphaShapeRestClear",
+                   {0, 0, 5, 4},
+                   {{0, 0, 1, 2}, {3, 0, 2, 2}, {0, 3, 5, 1}},
+                   {{1, 0, 2, 2}, {0, 2, 5, 1}}},
+        ChangeCase{"RowBetweenRuns_GapIsClear", {0, 0, 5, 1}, {{0, 0, 1, 1}, {3, 0, 2, 1}}, {{1, 0, 2, 1}}},
+        ChangeCase{"LeftEdge_RunsCutAtAreaEdge",
+                   {0, 0, 2, 4},
+                   {{0, 0, 1, 2}, {0, 3, 2, 1}},
+                   {{1, 0, 1, 2}, {0, 2, 2, 1}}},
+        ChangeCase{"BottomRightCorner_WithinArea", {3, 2, 2, 2}, {{3, 3, 2, 1}}, {{3, 2, 2, 1}}},
+        ChangeCase{"PastRightAndBottom_Clipped",
+                   {2, 1, 10, 10},
+                   {{3, 1, 2, 1}, {2, 3, 3, 1}},
+                   {{2, 1, 1, 1}, {2, 2, 3, 1}}},
+        ChangeCase{"PastLeftAndTop_Clipped", {-2, -1, 4, 3}, {{0, 0, 1, 2}}, {{1, 0, 1, 2}}},
+        ChangeCase{"NoWidth_Nothing", {1, 1, 0, 2}, {}, {}},
+        ChangeCase{"NoHeight_Nothing", {1, 1, 2, 0}, {}, {}},
+        ChangeCase{"OutsideImage_Nothing", {5, 0, 2, 2}, {}, {}}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// A change kept from the previous frame holds only the new part's
+// rectangles; no image gives none.
+TEST(AlphaShapeChange, ReusedChange_HoldsOnlyNewPart)
+{
+    const Picture picture = Draw({"..F", "..F"});
+    ShapeChange change{{{0, 0, 9, 9}}, {{1, 1, 1, 1}}};
+    AlphaShapeChangeInto(change, picture.pixels.data(), picture.width, picture.height, {1, 0, 2, 2}, kInputAlpha);
+    EXPECT_EQ(change.shown, (std::vector<ShapeRect>{{2, 0, 1, 2}}));
+    EXPECT_EQ(change.clear, (std::vector<ShapeRect>{{1, 0, 1, 2}}));
+
+    AlphaShapeChangeInto(change, nullptr, picture.width, picture.height, {0, 0, 3, 2}, kInputAlpha);
+    EXPECT_TRUE(change.shown.empty());
+    EXPECT_TRUE(change.clear.empty());
+}
+
+// What the X server does with the two lists: a region made from the old
+// picture, with shown added and then clear taken out, is the new picture's
+// region, for parts anywhere (at the edges, past them, empty) and for the
+// whole picture, where shown is what AlphaShape gives.
+TEST(AlphaShapeChange, RandomRepaints_BringOldRegionToNew)
+{
+    constexpr int kWidth = kRandomWidth;
+    constexpr int kHeight = kRandomHeight;
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint32_t> pixels(kWidth * kHeight, 0);
+        Blotches(pixels, random, 0, 0, kWidth, kHeight);
+        const uint8_t minAlpha = static_cast<uint8_t>(1 + random() % 255);
+        std::vector<int> region = Coverage(AlphaShape(pixels.data(), kWidth, kHeight, minAlpha), kWidth, kHeight);
+
+        const bool whole = round % 10 == 0;
+        const int x = whole ? 0 : static_cast<int>(random() % (kWidth + 10)) - 5;
+        const int y = whole ? 0 : static_cast<int>(random() % (kHeight + 10)) - 5;
+        const ShapeRect area{x, y, whole ? kWidth : static_cast<int>(random() % 40),
+                             whole ? kHeight : static_cast<int>(random() % 20)};
+        const int left = std::max(area.x, 0), right = std::min(area.x + area.width, kWidth);
+        const int top = std::max(area.y, 0), bottom = std::min(area.y + area.height, kHeight);
+        if (left < right && top < bottom) Blotches(pixels, random, left, top, right, bottom);
+
+        ShapeChange change;
+        AlphaShapeChangeInto(change, pixels.data(), kWidth, kHeight, area, minAlpha);
+        ASSERT_TRUE(IsYXBanded(change.shown)) << "round " << round;
+        ASSERT_TRUE(IsYXBanded(change.clear)) << "round " << round;
+        const std::vector<int> shown = Coverage(change.shown, kWidth, kHeight);
+        const std::vector<int> clear = Coverage(change.clear, kWidth, kHeight);
+        const std::vector<ShapeRect> now = AlphaShape(pixels.data(), kWidth, kHeight, minAlpha);
+        const std::vector<int> expected = Coverage(now, kWidth, kHeight);
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            const int px = i % kWidth, py = i / kWidth;
+            const bool inArea = px >= left && px < right && py >= top && py < bottom;
+            ASSERT_EQ(shown[i] + clear[i], inArea ? 1 : 0) << "round " << round << " pixel " << i;
+            const bool kept = (region[i] > 0 || shown[i] > 0) && clear[i] == 0;
+            ASSERT_EQ(kept, expected[i] > 0) << "round " << round << " pixel " << i;
+        }
+        if (whole) {
+            ASSERT_EQ(change.shown, now) << "round " << round;
         }
     }
 }
