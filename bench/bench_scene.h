@@ -1,5 +1,5 @@
 // A laid-out record with its surface on a fresh simulated desktop, drawn by
-// Cairo or only recorded, for the benchmarks.
+// our own rasteriser, by Cairo, or only recorded, for the benchmarks.
 #pragma once
 
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include "port/desktop.h"
 #include "render/surface.h"
 
-enum class Renderer { Cairo, Recorder };
+enum class Renderer { Own, Cairo, Recorder };
 
 class BenchScene {
 public:
@@ -22,6 +22,7 @@ public:
         HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         g_getDpiForMonitor = reinterpret_cast<GetDpiForMonitorFn>(
             reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")));
+        port::SetPainter(renderer == Renderer::Cairo ? port::PainterKind::Cairo : port::PainterKind::Own);
         if (renderer == Renderer::Recorder) {
             port::SetDrawPixels(false);
             port::SetTrace(&trace_);

@@ -26,6 +26,7 @@ void EffectsAtTwoDpis(benchmark::internal::Benchmark* benchmark)
         }
     }
 }
+BENCHMARK_CAPTURE(BM_EffectFrame, Own, Renderer::Own)->Apply(EffectsAtTwoDpis);
 BENCHMARK_CAPTURE(BM_EffectFrame, Cairo, Renderer::Cairo)->Apply(EffectsAtTwoDpis);
 BENCHMARK_CAPTURE(BM_EffectFrame, Recorder, Renderer::Recorder)->Apply(EffectsAtTwoDpis);
 

@@ -17,6 +17,7 @@ void BM_RenderFrame(benchmark::State& state, Renderer renderer)
         scene.app.animTime += 0.05f;
     }
 }
+BENCHMARK_CAPTURE(BM_RenderFrame, Own, Renderer::Own)->Arg(96)->Arg(192);
 BENCHMARK_CAPTURE(BM_RenderFrame, Cairo, Renderer::Cairo)->Arg(96)->Arg(192);
 BENCHMARK_CAPTURE(BM_RenderFrame, Recorder, Renderer::Recorder)->Arg(96)->Arg(192);
 

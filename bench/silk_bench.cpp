@@ -31,6 +31,7 @@ void BM_SilkFrame(benchmark::State& state, Renderer renderer)
         scene.app.animTime += 0.05f;
     }
 }
+BENCHMARK_CAPTURE(BM_SilkFrame, Own, Renderer::Own);
 BENCHMARK_CAPTURE(BM_SilkFrame, Cairo, Renderer::Cairo);
 BENCHMARK_CAPTURE(BM_SilkFrame, Recorder, Renderer::Recorder);
 

@@ -1,5 +1,8 @@
 // Solid and linear-gradient brushes and gradient stop collections. Colours
-// are straight; Cairo premultiplies them when it paints.
+// are straight; the painters premultiply them when they paint.
+#include <algorithm>
+#include <cmath>
+
 #include "d2d_objects.h"
 
 namespace port::detail {
@@ -36,6 +39,27 @@ bool AxisMatrix(D2D1_POINT_2F start, D2D1_POINT_2F end, cairo_matrix_t* matrix)
     return true;
 }
 
+// a then b, in Direct2D's row-vector order.
+D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b)
+{
+    return {a._11 * b._11 + a._12 * b._21,         a._11 * b._12 + a._12 * b._22,
+            a._21 * b._11 + a._22 * b._21,         a._21 * b._12 + a._22 * b._22,
+            a._31 * b._11 + a._32 * b._21 + b._31, a._31 * b._12 + a._32 * b._22 + b._32};
+}
+
+// The stops by position, each position kept within 0..1, as Cairo keeps them.
+std::vector<raster::Stop> SortedStops(const std::vector<D2D1_GRADIENT_STOP>& stops)
+{
+    std::vector<raster::Stop> sorted;
+    for (const D2D1_GRADIENT_STOP& stop : stops) {
+        const float position = std::isnan(stop.position) ? 0.0f : std::min(1.0f, std::max(0.0f, stop.position));
+        sorted.push_back({position, {stop.color.r, stop.color.g, stop.color.b, stop.color.a}});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const raster::Stop& a, const raster::Stop& b) { return a.position < b.position; });
+    return sorted;
+}
+
 }  // namespace
 
 SolidBrush::SolidBrush(const D2D1_COLOR_F& colour, float opacity) : colour_(colour), opacity_(opacity) {}
@@ -62,6 +86,13 @@ bool SolidBrush::UseAsSource(cairo_t* cr) const
     return true;
 }
 
+bool SolidBrush::ToSource(const D2D1_MATRIX_3X2_F& /*userToCanvas*/, raster::Source* source) const
+{
+    *source = {};
+    source->colour = {colour_.r, colour_.g, colour_.b, colour_.a * opacity_};
+    return true;
+}
+
 StopCollection::StopCollection(const D2D1_GRADIENT_STOP* stops, UINT count, int index)
     : stops_(stops, stops + count), index_(index)
 {
@@ -72,16 +103,22 @@ GradientBrush::GradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES& ends,
     : collection_(collection),
       pattern_(cairo_pattern_create_linear(0.0, 0.0, 1.0, 0.0)),
       brushToUser_(BrushToUser(properties)),
+      opacity_(BrushOpacity(properties)),
       start_(ends.startPoint),
       end_(ends.endPoint)
 {
     collection_->AddRef();
-    const double opacity = BrushOpacity(properties);
+    const double opacity = opacity_;
     for (const D2D1_GRADIENT_STOP& stop : collection_->Stops()) {
         cairo_pattern_add_color_stop_rgba(pattern_, stop.position, stop.color.r, stop.color.g, stop.color.b,
                                           stop.color.a * opacity);
     }
     cairo_pattern_set_extend(pattern_, CAIRO_EXTEND_PAD);
+    const std::vector<raster::Stop> sorted = SortedStops(collection_->Stops());
+    if (!sorted.empty()) {
+        ramp_.resize(raster::kRampSize);
+        raster::MakeRamp(sorted.data(), static_cast<int>(sorted.size()), opacity_, ramp_.data());
+    }
 }
 
 GradientBrush::~GradientBrush()
@@ -123,6 +160,36 @@ bool GradientBrush::UseAsSource(cairo_t* cr) const
     cairo_pattern_set_matrix(pattern_, &userToAxis);
     cairo_set_source(cr, pattern_);
     return true;
+}
+
+// The gradient's parameter at a canvas point p is
+// (M^-1 p - start) . (end - start) / |end - start|^2, M taking brush space
+// onto the canvas: a linear function of p, whose three terms are made here.
+bool GradientBrush::ToSource(const D2D1_MATRIX_3X2_F& userToCanvas, raster::Source* source) const
+{
+    const double dx = static_cast<double>(end_.x) - start_.x;
+    const double dy = static_cast<double>(end_.y) - start_.y;
+    const double length2 = dx * dx + dy * dy;
+    if (ramp_.empty() || !(length2 > 0.0)) {
+        return false;
+    }
+    const cairo_matrix_t& b = brushToUser_;
+    const D2D1_MATRIX_3X2_F brush = {static_cast<float>(b.xx), static_cast<float>(b.yx), static_cast<float>(b.xy),
+                                     static_cast<float>(b.yy), static_cast<float>(b.x0), static_cast<float>(b.y0)};
+    const D2D1_MATRIX_3X2_F m = Multiply(brush, userToCanvas);
+    const double det = static_cast<double>(m._11) * m._22 - static_cast<double>(m._12) * m._21;
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) {
+        return false;
+    }
+    // M^-1 in row-vector form: q = (x i11 + y i21 + i31, x i12 + y i22 + i32).
+    const double i11 = m._22 / det, i12 = -m._12 / det, i21 = -m._21 / det, i22 = m._11 / det;
+    const double i31 = -(m._31 * i11 + m._32 * i21), i32 = -(m._31 * i12 + m._32 * i22);
+    *source = {};
+    source->ramp = ramp_.data();
+    source->gx = (i11 * dx + i12 * dy) / length2;
+    source->gy = (i21 * dx + i22 * dy) / length2;
+    source->g0 = ((i31 - start_.x) * dx + (i32 - start_.y) * dy) / length2;
+    return std::isfinite(source->gx) && std::isfinite(source->gy) && std::isfinite(source->g0);
 }
 
 }  // namespace port::detail

@@ -146,6 +146,47 @@ void StrokeStyle::Apply(cairo_t* cr, const StrokeStyle* style, double width)
     }
 }
 
+namespace {
+
+raster::Cap RasterCap(D2D1_CAP_STYLE cap)
+{
+    switch (cap) {
+    case D2D1_CAP_STYLE_ROUND:
+        return raster::Cap::Round;
+    case D2D1_CAP_STYLE_SQUARE:
+        return raster::Cap::Square;
+    default:
+        return raster::Cap::Flat;
+    }
+}
+
+raster::Join RasterJoin(D2D1_LINE_JOIN join)
+{
+    switch (join) {
+    case D2D1_LINE_JOIN_ROUND:
+        return raster::Join::Round;
+    case D2D1_LINE_JOIN_BEVEL:
+        return raster::Join::Bevel;
+    default:
+        return raster::Join::Miter;
+    }
+}
+
+}  // namespace
+
+raster::Pen StrokeStyle::PenFor(const StrokeStyle* style, float width)
+{
+    raster::Pen pen;
+    pen.width = width;
+    if (style) {
+        pen.startCap = RasterCap(style->properties_.startCap);
+        pen.endCap = RasterCap(style->properties_.endCap);
+        pen.join = RasterJoin(style->properties_.lineJoin);
+        pen.miterLimit = style->properties_.miterLimit;
+    }
+    return pen;
+}
+
 }  // namespace detail
 }  // namespace port
 

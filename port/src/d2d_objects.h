@@ -7,11 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
 #include "internal.h"
+#include "painter.h"
 #include "port/d2d1.h"
+#include "raster/raster.h"
 
 namespace port::detail {
 
@@ -71,12 +74,16 @@ private:
     bool first_ = true;
 };
 
-// What a draw call needs from a brush: its trace text and its Cairo source.
+// What a draw call needs from a brush: its trace text and what each
+// painter paints with.
 class Paint {
 public:
     virtual void Describe(TraceLine& line) const = 0;
     // Makes the brush the source of `cr`; false when it paints nothing.
     virtual bool UseAsSource(cairo_t* cr) const = 0;
+    // The brush for the rasteriser, user space mapped onto the canvas by
+    // `userToCanvas`; false when it paints nothing.
+    virtual bool ToSource(const D2D1_MATRIX_3X2_F& userToCanvas, raster::Source* source) const = 0;
 
 protected:
     ~Paint() = default;
@@ -98,6 +105,7 @@ public:
     void SetColor(const D2D1_COLOR_F* colour) override;
     void Describe(TraceLine& line) const override;
     bool UseAsSource(cairo_t* cr) const override;
+    bool ToSource(const D2D1_MATRIX_3X2_F& userToCanvas, raster::Source* source) const override;
 
 private:
     D2D1_COLOR_F colour_;
@@ -128,11 +136,14 @@ public:
     void SetEndPoint(D2D1_POINT_2F point) override { end_ = point; }
     void Describe(TraceLine& line) const override;
     bool UseAsSource(cairo_t* cr) const override;
+    bool ToSource(const D2D1_MATRIX_3X2_F& userToCanvas, raster::Source* source) const override;
 
 private:
     StopCollection* collection_;  // one reference, held for the brush's life
     cairo_pattern_t* pattern_;    // the stops along pattern x from 0 to 1
     cairo_matrix_t brushToUser_;
+    float opacity_;
+    std::vector<uint32_t> ramp_;  // its colours for the rasteriser; empty without stops
     D2D1_POINT_2F start_;
     D2D1_POINT_2F end_;
 };
@@ -145,6 +156,8 @@ public:
     // Sets width, cap, join and miter limit; a null style is Direct2D's
     // default: flat caps, miter joins, miter limit 10.
     static void Apply(cairo_t* cr, const StrokeStyle* style, double width);
+    // The same for the rasteriser, `width` in canvas pixels.
+    static raster::Pen PenFor(const StrokeStyle* style, float width);
 
 private:
     ID2D1Factory* factory_;  // one reference, held for the style's life
@@ -175,6 +188,14 @@ private:
     State state_ = State::Empty;
     bool hasFigure_ = false;
     std::vector<D2D1_POINT_2F> points_;
+};
+
+// Which DIB, and which rectangle of it, a render target last drew into.
+struct DrawnDib {
+    const void* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    RECT bounds = {};
 };
 
 // A render target that draws into the DIB selected into the DC it is bound
@@ -214,14 +235,13 @@ public:
     void Forget();
 
 private:
-    bool OpenCairo();
-    void CloseCairo();
-    void ApplyState();
-    // True when a primitive may be drawn: Cairo is open and the transform
-    // can be inverted.
-    bool CanDraw() const { return cairo_ != nullptr && transformInvertible_; }
-    void Stroke(const Paint* paint, float width, ID2D1StrokeStyle* style);
-    void Fill(const Paint* paint);
+    bool OpenPainter();
+    void ClosePainter();
+    // True when a primitive may be drawn: a pass is painting and the
+    // transform can be inverted.
+    bool CanDraw() const { return painting_ && transformInvertible_; }
+    bool CanStroke(const Paint* paint, float width);
+    static raster::Box WholeCanvas(const raster::Canvas& canvas);
 
     ID2D1Factory* factory_;  // one reference, held for the target's life
     HDC dc_ = nullptr;
@@ -229,11 +249,18 @@ private:
     int gradientCalls_ = 0;
     D2D1_MATRIX_3X2_F transform_ = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     bool transformInvertible_ = true;
+    bool evenStrokes_ = true;  // the transform widens strokes alike in every direction
     D2D1_ANTIALIAS_MODE antialias_ = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
     bool drawing_ = false;
     std::vector<float> layerOpacities_;  // of the layers pushed in this pass
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cairo_ = nullptr;
+    std::unique_ptr<Painter> painter_;   // made at the first pass, again when another is chosen
+    PainterKind painterKind_ = PainterKind::Own;
+    bool painting_ = false;          // between OpenPainter and ClosePainter
+    raster::Canvas canvas_;          // the pass's pixels
+    POINT canvasCorner_ = {0, 0};    // where the canvas starts in the DIB
+    DrawnDib drawnDib_;              // what `dirty_` describes
+    raster::Box dirty_;              // canvas pixels that may not be transparent
+    raster::Box changed_;            // canvas pixels this pass changed
 };
 
 }  // namespace port::detail

@@ -1,8 +1,8 @@
 // The DC render target: records every drawing call as a trace line and,
-// while pixels are drawn, paints with Cairo straight into the memory of the
-// DIB selected into the bound DC. Cairo's ARGB32 is premultiplied and
-// native-endian, which on little-endian hosts is the BGRA byte order
-// Direct2D writes.
+// while pixels are drawn, has a painter put them into the memory of the DIB
+// selected into the bound DC. It remembers which pixels its passes left
+// drawn, so clearing to transparent touches only those, and reports to the
+// DIB which pixels each pass changed.
 #include <algorithm>
 #include <cmath>
 
@@ -11,10 +11,9 @@
 namespace port::detail {
 namespace {
 
-// Distance of the control points of a quarter-ellipse Bézier, as a
-// fraction of the radius.
-constexpr double kKappa = 0.55228474983079339840;
 constexpr size_t kUsualLayerDepth = 8;
+// Transforms are compared with this much room for rounding.
+constexpr float kSameScale = 1e-6f;
 
 // Every render target alive, so a desktop reset can drop their passes.
 std::vector<DCRenderTarget*>& LiveTargets()
@@ -50,42 +49,22 @@ void TraceEllipse(TraceLine& line, const D2D1_ELLIPSE& ellipse)
     line.Number(ellipse.radiusY);
 }
 
-// The ellipse as four Bézier quarters in user space, so the stroke is
-// widened under the target's transform alone and stays uniform; a zero
-// radius gives a flat figure instead of a singular matrix.
-void EllipsePath(cairo_t* cr, const D2D1_ELLIPSE& ellipse)
-{
-    const double cx = ellipse.point.x;
-    const double cy = ellipse.point.y;
-    const double rx = ellipse.radiusX;
-    const double ry = ellipse.radiusY;
-    const double kx = kKappa * rx;
-    const double ky = kKappa * ry;
-    cairo_new_path(cr);
-    cairo_move_to(cr, cx + rx, cy);
-    cairo_curve_to(cr, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
-    cairo_curve_to(cr, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
-    cairo_curve_to(cr, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
-    cairo_curve_to(cr, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
-    cairo_close_path(cr);
-}
-
-cairo_matrix_t CairoMatrix(const D2D1_MATRIX_3X2_F& m)
-{
-    cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, m._11, m._12, m._21, m._22, m._31, m._32);
-    return matrix;
-}
-
 bool Invertible(const D2D1_MATRIX_3X2_F& m)
 {
-    cairo_matrix_t matrix = CairoMatrix(m);
-    return cairo_matrix_invert(&matrix) == CAIRO_STATUS_SUCCESS;
+    const double det = static_cast<double>(m._11) * m._22 - static_cast<double>(m._12) * m._21;
+    return std::isfinite(det) && det != 0.0 && std::isfinite(m._31) && std::isfinite(m._32);
 }
 
-cairo_antialias_t CairoAntialias(D2D1_ANTIALIAS_MODE mode)
+bool Near(float a, float b)
 {
-    return mode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT;
+    return std::fabs(a - b) <= kSameScale * std::max(std::fabs(a), std::fabs(b));
+}
+
+// Turns, uniform scales, mirrors and shifts widen a stroke the same way in
+// every direction; any other transform would make it uneven.
+bool KeepsStrokesEven(const D2D1_MATRIX_3X2_F& m)
+{
+    return (Near(m._11, m._22) && Near(m._12, -m._21)) || (Near(m._11, -m._22) && Near(m._12, m._21));
 }
 
 // Out pointers are null on every failure.
@@ -96,6 +75,12 @@ bool ClearOut(Interface** out)
         *out = nullptr;
     }
     return out != nullptr;
+}
+
+bool SameDib(const DrawnDib& a, const DrawnDib& b)
+{
+    return a.bits == b.bits && a.width == b.width && a.height == b.height && a.bounds.left == b.bounds.left &&
+           a.bounds.top == b.bounds.top && a.bounds.right == b.bounds.right && a.bounds.bottom == b.bounds.bottom;
 }
 
 }  // namespace
@@ -109,7 +94,7 @@ DCRenderTarget::DCRenderTarget(ID2D1Factory* factory) : factory_(factory)
 
 DCRenderTarget::~DCRenderTarget()
 {
-    CloseCairo();
+    Forget();
     std::vector<DCRenderTarget*>& targets = LiveTargets();
     targets.erase(std::remove(targets.begin(), targets.end(), this), targets.end());
     factory_->Release();
@@ -204,10 +189,10 @@ void DCRenderTarget::BeginDraw()
     RunBeginDrawHook();
     TraceLine{TraceOut(), "BeginDraw"};
     // A pass never ended is dropped, as a fresh BeginDraw starts over.
-    CloseCairo();
+    ClosePainter();
     drawing_ = true;
     if (DrawPixels()) {
-        OpenCairo();
+        OpenPainter();
     }
 }
 
@@ -225,7 +210,7 @@ HRESULT DCRenderTarget::EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2)
     } else if (TakeDeviceLoss()) {
         result = D2DERR_RECREATE_TARGET;
     }
-    CloseCairo();
+    ClosePainter();
     drawing_ = false;
     TraceLine line(TraceOut(), "EndDraw");
     line.Hex(static_cast<uint32_t>(result));
@@ -234,15 +219,20 @@ HRESULT DCRenderTarget::EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2)
 
 void DCRenderTarget::Forget()
 {
-    CloseCairo();
+    if (painter_) {
+        painter_->End();
+    }
+    painting_ = false;
+    layerOpacities_.clear();
     drawing_ = false;
     dc_ = nullptr;
     bounds_ = {};
+    drawnDib_ = {};
 }
 
-// Cairo works on the bound rectangle of the DIB, clipped to the DIB; user
-// point (0, 0) stays at the rectangle's corner.
-bool DCRenderTarget::OpenCairo()
+// The painter works on the bound rectangle of the DIB, clipped to the DIB;
+// user point (0, 0) stays at the rectangle's corner.
+bool DCRenderTarget::OpenPainter()
 {
     const Dib* dib = dc_ ? SelectedDib(dc_) : nullptr;
     if (!dib || !dib->bits) {
@@ -255,42 +245,53 @@ bool DCRenderTarget::OpenCairo()
     if (right <= left || bottom <= top) {
         return false;
     }
-    const int stride = 4 * dib->width;
-    unsigned char* origin = static_cast<unsigned char*>(dib->bits) + static_cast<size_t>(top) * stride + 4 * left;
-    surface_ = cairo_image_surface_create_for_data(origin, CAIRO_FORMAT_ARGB32, right - left, bottom - top, stride);
-    cairo_surface_set_device_offset(surface_, bounds_.left - left, bounds_.top - top);
-    cairo_ = cairo_create(surface_);
-    if (cairo_status(cairo_) != CAIRO_STATUS_SUCCESS) {
-        CloseCairo();
-        return false;
+    const size_t at = static_cast<size_t>(top) * static_cast<size_t>(dib->width) + static_cast<size_t>(left);
+    const raster::Canvas canvas = {static_cast<uint32_t*>(dib->bits) + at, right - left, bottom - top, dib->width};
+    canvasCorner_ = {left, top};
+    const DrawnDib now = {dib->bits, dib->width, dib->height, bounds_};
+    if (!SameDib(now, drawnDib_)) {
+        // Pixels this target did not draw may be anything.
+        drawnDib_ = now;
+        dirty_ = WholeCanvas(canvas);
     }
-    ApplyState();
+    canvas_ = canvas;
+    changed_ = {};
+    const PainterKind kind = ChosenPainter();
+    if (!painter_ || kind != painterKind_) {
+        painter_ = kind == PainterKind::Cairo ? MakeCairoPainter() : MakeOwnPainter();
+        painterKind_ = kind;
+    }
+    painter_->Begin({canvas, static_cast<float>(bounds_.left - left), static_cast<float>(bounds_.top - top)});
+    if (transformInvertible_) {
+        painter_->SetTransform(transform_);
+    }
+    painter_->SetAntialias(antialias_ != D2D1_ANTIALIAS_MODE_ALIASED);
+    painting_ = true;
     return true;
 }
 
-void DCRenderTarget::CloseCairo()
+// Ends the pass's painting and tells the DIB what changed.
+void DCRenderTarget::ClosePainter()
 {
-    if (cairo_) {
-        cairo_destroy(cairo_);
-        cairo_ = nullptr;
-    }
-    if (surface_) {
-        cairo_surface_flush(surface_);
-        cairo_surface_destroy(surface_);
-        surface_ = nullptr;
-    }
     layerOpacities_.clear();
+    if (!painting_) {
+        return;
+    }
+    const raster::Box drawn = painter_->Drawn();
+    painter_->End();
+    painting_ = false;
+    dirty_ = raster::Union(dirty_, drawn);
+    changed_ = raster::Union(changed_, drawn);
+    if (!raster::IsEmpty(changed_)) {
+        const RECT rect = {changed_.left + canvasCorner_.x, changed_.top + canvasCorner_.y,
+                           changed_.right + canvasCorner_.x, changed_.bottom + canvasCorner_.y};
+        MarkDibChanged(dc_, rect);
+    }
 }
 
-// A singular transform is kept out of Cairo (it would put the context into a
-// lasting error state); primitives are skipped while it is in force.
-void DCRenderTarget::ApplyState()
+raster::Box DCRenderTarget::WholeCanvas(const raster::Canvas& canvas)
 {
-    if (transformInvertible_) {
-        const cairo_matrix_t matrix = CairoMatrix(transform_);
-        cairo_set_matrix(cairo_, &matrix);
-    }
-    cairo_set_antialias(cairo_, CairoAntialias(antialias_));
+    return {0, 0, canvas.width, canvas.height};
 }
 
 // ---- state ------------------------------------------------------------------
@@ -309,16 +310,17 @@ void DCRenderTarget::SetTransform(const D2D1_MATRIX_3X2_F* transform)
     }
     transform_ = *transform;
     transformInvertible_ = Invertible(transform_);
-    if (cairo_) {
-        ApplyState();
+    evenStrokes_ = KeepsStrokesEven(transform_);
+    if (painting_ && transformInvertible_) {
+        painter_->SetTransform(transform_);
     }
 }
 
 void DCRenderTarget::SetAntialiasMode(D2D1_ANTIALIAS_MODE mode)
 {
     antialias_ = mode;
-    if (cairo_) {
-        cairo_set_antialias(cairo_, CairoAntialias(antialias_));
+    if (painting_) {
+        painter_->SetAntialias(antialias_ != D2D1_ANTIALIAS_MODE_ALIASED);
     }
 }
 
@@ -329,29 +331,27 @@ void DCRenderTarget::PushLayer(const D2D1_LAYER_PARAMETERS* parameters, ID2D1Lay
         TraceLine line(TraceOut(), "PushLayer");
         line.Number(opacity);
     }
-    if (cairo_) {
+    if (painting_) {
         layerOpacities_.push_back(opacity);
-        cairo_push_group(cairo_);
+        painter_->PushLayer();
     }
 }
 
-// Popping restores Cairo's state from the push, so the target's current
-// transform and antialias mode are applied again.
+// A pop without a push is ignored.
 void DCRenderTarget::PopLayer()
 {
     TraceLine{TraceOut(), "PopLayer"};
-    if (!cairo_ || layerOpacities_.empty()) {
+    if (!painting_ || layerOpacities_.empty()) {
         return;
     }
-    cairo_pop_group_to_source(cairo_);
-    cairo_paint_with_alpha(cairo_, layerOpacities_.back());
+    painter_->PopLayer(layerOpacities_.back());
     layerOpacities_.pop_back();
-    ApplyState();
 }
 
 // ---- primitives -------------------------------------------------------------
 
-// Clear replaces every pixel, whatever the transform.
+// Clear replaces every pixel, whatever the transform. On the canvas itself,
+// clearing to transparent touches only what earlier passes left drawn.
 void DCRenderTarget::Clear(const D2D1_COLOR_F* colour)
 {
     const D2D1_COLOR_F c = colour ? *colour : D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f};
@@ -362,15 +362,19 @@ void DCRenderTarget::Clear(const D2D1_COLOR_F* colour)
         line.Number(c.b);
         line.Number(c.a);
     }
-    if (!cairo_) {
+    if (!painting_) {
         return;
     }
-    cairo_save(cairo_);
-    cairo_identity_matrix(cairo_);
-    cairo_set_operator(cairo_, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cairo_, c.r, c.g, c.b, c.a);
-    cairo_paint(cairo_);
-    cairo_restore(cairo_);
+    const raster::Box whole = WholeCanvas(canvas_);
+    if (!layerOpacities_.empty()) {
+        painter_->Clear(c, whole);
+        return;
+    }
+    const bool transparent = !(c.a > 0.0f);
+    const raster::Box area = transparent ? dirty_ : whole;
+    painter_->Clear(c, area);
+    changed_ = raster::Union(changed_, area);
+    dirty_ = transparent ? raster::Box{} : whole;
 }
 
 void DCRenderTarget::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, FLOAT strokeWidth,
@@ -384,13 +388,10 @@ void DCRenderTarget::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1B
         line.Number(strokeWidth);
         DescribeBrush(line, paint);
     }
-    if (!CanDraw()) {
-        return;
+    if (CanStroke(paint, strokeWidth)) {
+        const D2D1_POINT_2F points[2] = {point0, point1};
+        painter_->DrawFigure(points, 2, strokeWidth, dynamic_cast<const StrokeStyle*>(strokeStyle), *paint);
     }
-    cairo_new_path(cairo_);
-    cairo_move_to(cairo_, point0.x, point0.y);
-    cairo_line_to(cairo_, point1.x, point1.y);
-    Stroke(paint, strokeWidth, strokeStyle);
 }
 
 void DCRenderTarget::DrawEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush, FLOAT strokeWidth,
@@ -406,11 +407,9 @@ void DCRenderTarget::DrawEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush,
         line.Number(strokeWidth);
         DescribeBrush(line, paint);
     }
-    if (!CanDraw()) {
-        return;
+    if (CanStroke(paint, strokeWidth)) {
+        painter_->DrawEllipse(*ellipse, strokeWidth, dynamic_cast<const StrokeStyle*>(strokeStyle), *paint);
     }
-    EllipsePath(cairo_, *ellipse);
-    Stroke(paint, strokeWidth, strokeStyle);
 }
 
 void DCRenderTarget::FillEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush)
@@ -424,11 +423,9 @@ void DCRenderTarget::FillEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush)
         TraceEllipse(line, *ellipse);
         DescribeBrush(line, paint);
     }
-    if (!CanDraw()) {
-        return;
+    if (CanDraw() && paint) {
+        painter_->FillEllipse(*ellipse, *paint);
     }
-    EllipsePath(cairo_, *ellipse);
-    Fill(paint);
 }
 
 // Strokes the one open figure of a path geometry; anything else (or no
@@ -454,32 +451,21 @@ void DCRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FL
         line.Number(strokeWidth);
         DescribeBrush(line, paint);
     }
-    if (!CanDraw() || count == 0) {
-        return;
+    if (count > 0 && CanStroke(paint, strokeWidth)) {
+        painter_->DrawFigure(points, count, strokeWidth, dynamic_cast<const StrokeStyle*>(strokeStyle), *paint);
     }
-    cairo_new_path(cairo_);
-    cairo_move_to(cairo_, points[0].x, points[0].y);
-    for (UINT i = 1; i < count; ++i) {
-        cairo_line_to(cairo_, points[i].x, points[i].y);
-    }
-    Stroke(paint, strokeWidth, strokeStyle);
 }
 
-void DCRenderTarget::Stroke(const Paint* paint, float width, ID2D1StrokeStyle* style)
+// A stroke under a transform that would widen it unevenly is refused, and
+// the trace says so.
+bool DCRenderTarget::CanStroke(const Paint* paint, float width)
 {
-    if (paint && std::isfinite(width) && width > 0.0f && paint->UseAsSource(cairo_)) {
-        StrokeStyle::Apply(cairo_, dynamic_cast<const StrokeStyle*>(style), width);
-        cairo_stroke(cairo_);
+    if (!evenStrokes_ && transformInvertible_) {
+        TraceLine line(TraceOut(), "Refused");
+        line.Word("uneven-transform");
+        return false;
     }
-    cairo_new_path(cairo_);
-}
-
-void DCRenderTarget::Fill(const Paint* paint)
-{
-    if (paint && paint->UseAsSource(cairo_)) {
-        cairo_fill(cairo_);
-    }
-    cairo_new_path(cairo_);
+    return CanDraw() && paint && std::isfinite(width) && width > 0.0f;
 }
 
 // ---- desktop reset ----------------------------------------------------------

@@ -135,6 +135,7 @@ struct Desktop {
 
     // Rendering switches.
     bool drawPixels = true;
+    PainterKind painter = PainterKind::Own;
     std::ostream* trace = nullptr;
     std::function<void()> beginDrawHook;
     std::function<void(const WindowState&)> presentHook;

@@ -53,6 +53,7 @@ DibChanges TakeDibChanges(HDC dc);
 
 // Rendering switches set through desktop.h.
 bool DrawPixels();
+PainterKind ChosenPainter();
 std::ostream* TraceOut();
 void RunBeginDrawHook();
 // True once after LoseDevice(): the EndDraw that sees it reports the loss.

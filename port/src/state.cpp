@@ -85,6 +85,7 @@ int MonitorIndex(HMONITOR monitor) {
 }
 
 bool DrawPixels() { return Desk().drawPixels; }
+PainterKind ChosenPainter() { return Desk().painter; }
 std::ostream* TraceOut() { return Desk().trace; }
 
 void RunBeginDrawHook() {

@@ -182,10 +182,10 @@ TEST_F(D2DTest, Trace_EachDrawingCall_WritesItsLineBetweenBeginAndEnd)
     };
     const std::vector<Case> cases = {
         {[&] {
-             const D2D1_MATRIX_3X2_F m = {2.0f, 0.5f, -0.25f, 3.0f, 10.5f, -7.0f};
+             const D2D1_MATRIX_3X2_F m = {2.0f, 0.5f, -0.5f, 2.0f, 10.5f, -7.0f};
              target->SetTransform(&m);
          },
-         "SetTransform 2 0.5 -0.25 3 10.5 -7"},
+         "SetTransform 2 0.5 -0.5 2 10.5 -7"},
         {[&] {
              const D2D1_COLOR_F c = {1.0f, 0.0f, 0.5f, 0.0f};
              target->Clear(&c);

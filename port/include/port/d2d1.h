@@ -1,6 +1,7 @@
 // Portable layer: the Direct2D subset that zuvo draws with, declared from
 // the documented interface. Only the methods the program calls exist; the
-// implementation draws with Cairo and can record every call as a trace.
+// implementation draws with our own rasteriser (or Cairo, to compare) and
+// can record every call as a trace.
 #pragma once
 
 #include "port/win32.h"

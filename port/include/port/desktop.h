@@ -24,7 +24,7 @@ struct MonitorSpec {
 
 // A fresh desktop: one 1920x1080 monitor at 96 DPI, pointer at its centre,
 // clock at 0, no windows, mutexes, icons, menus, timers, faults or hooks,
-// every live-object counter at zero, Cairo drawing on, no trace.
+// every live-object counter at zero, pixels drawn by our own painter, no trace.
 void Reset();
 
 // Replaces the monitor list (first is primary). The virtual screen becomes
@@ -218,9 +218,13 @@ std::string DpiAwareness();
 
 // ---- rendering ------------------------------------------------------------
 
-// Cairo draws real pixels into the DIB when on (default); off leaves the
+// Real pixels are drawn into the DIB when on (default); off leaves the
 // pixels untouched, which is the pure recorder.
 void SetDrawPixels(bool on);
+// Who draws them: zuvo's own rasteriser (default), or Cairo, kept as the
+// yardstick to compare with. Takes effect at the next BeginDraw.
+enum class PainterKind { Own, Cairo };
+void SetPainter(PainterKind kind);
 // Every drawing call and every UpdateLayeredWindow is written here as one
 // trace line; null stops recording.
 void SetTrace(std::ostream* out);

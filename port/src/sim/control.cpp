@@ -141,6 +141,7 @@ std::string DpiAwareness() { return Desk().dpiAwareness; }
 // ---- rendering ------------------------------------------------------------
 
 void SetDrawPixels(bool on) { Desk().drawPixels = on; }
+void SetPainter(PainterKind kind) { Desk().painter = kind; }
 void SetTrace(std::ostream* out) { Desk().trace = out; }
 void SetBeginDrawHook(std::function<void()> hook) { Desk().beginDrawHook = std::move(hook); }
 void SetPresentHook(std::function<void(const WindowState&)> hook) { Desk().presentHook = std::move(hook); }

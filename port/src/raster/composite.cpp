@@ -1,0 +1,230 @@
+// Painting a shape's coverage onto the canvas or the layer on top, with
+// source-over in 8-bit premultiplied arithmetic (x * y / 255 rounded, as
+// the usual image libraries do it), and the layers themselves.
+#include <algorithm>
+#include <cmath>
+
+#include "raster/mask.h"
+#include "raster/rows.h"
+
+namespace port::raster {
+namespace {
+
+// A straight channel in 0..1 as the 8 bits a 16-bit colour keeps.
+inline uint32_t Channel16To8(double value)
+{
+    const double clamped = std::min(1.0, std::max(0.0, value));
+    return static_cast<uint32_t>(clamped * 65535.0 + 0.5) >> 8;
+}
+
+uint32_t SolidPixel(const Colour& c)
+{
+    const double a = std::min(1.0f, std::max(0.0f, c.a));
+    return Channel16To8(c.b * a) | Channel16To8(c.g * a) << 8 | Channel16To8(c.r * a) << 16 | Channel16To8(a) << 24;
+}
+
+inline uint32_t Channel8(float value)
+{
+    return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, value * 255.0f + 0.5f)));
+}
+
+float Clamp01(float v)
+{
+    return std::min(1.0f, std::max(0.0f, v));
+}
+
+// The pixels drawn on: the layer on top, or the canvas.
+Canvas Target(Raster& raster, Box** drawn)
+{
+    if (raster.depth == 0) {
+        *drawn = &raster.drawn;
+        return raster.base;
+    }
+    Layer& layer = raster.layers[static_cast<size_t>(raster.depth - 1)];
+    *drawn = &layer.drawn;
+    return {layer.pixels.data(), raster.base.width, raster.base.height, raster.base.width};
+}
+
+void ZeroBox(Layer& layer, int width)
+{
+    for (int y = layer.drawn.top; y < layer.drawn.bottom; ++y) {
+        uint32_t* row = layer.pixels.data() + static_cast<size_t>(y) * width;
+        std::fill(row + layer.drawn.left, row + layer.drawn.right, 0u);
+    }
+    layer.drawn = {};
+}
+
+// The gradient's colour at parameter t: the stops interpolated in straight
+// colour, premultiplied afterwards.
+uint32_t RampColour(const Stop* stops, int count, float opacity, double t)
+{
+    const int last = count - 1;
+    Colour c = stops[0].colour;
+    if (t >= stops[last].position) {
+        c = stops[last].colour;
+    } else if (t > stops[0].position) {
+        int k = 0;
+        while (k + 1 < last && t >= stops[k + 1].position) {
+            ++k;
+        }
+        const float span = stops[k + 1].position - stops[k].position;
+        const float f = span > 0.0f ? static_cast<float>(t - stops[k].position) / span : 1.0f;
+        const Colour& l = stops[k].colour;
+        const Colour& r = stops[k + 1].colour;
+        c = {l.r + (r.r - l.r) * f, l.g + (r.g - l.g) * f, l.b + (r.b - l.b) * f, l.a + (r.a - l.a) * f};
+    }
+    const float a = Clamp01(c.a) * Clamp01(opacity);
+    return Channel8(Clamp01(c.b) * a) | Channel8(Clamp01(c.g) * a) << 8 | Channel8(Clamp01(c.r) * a) << 16 |
+           Channel8(a) << 24;
+}
+
+}  // namespace
+
+void MakeRamp(const Stop* stops, int count, float opacity, uint32_t* ramp)
+{
+    for (int k = 0; k < kRampSize; ++k) {
+        ramp[k] = count > 0 ? RampColour(stops, count, opacity, static_cast<double>(k) / (kRampSize - 1)) : 0u;
+    }
+}
+
+bool IsEmpty(const Box& box)
+{
+    return box.right <= box.left || box.bottom <= box.top;
+}
+
+Box Union(const Box& a, const Box& b)
+{
+    if (IsEmpty(a)) {
+        return b;
+    }
+    if (IsEmpty(b)) {
+        return a;
+    }
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+Box Intersect(const Box& a, const Box& b)
+{
+    const Box box = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                     std::min(a.bottom, b.bottom)};
+    return IsEmpty(box) ? Box{} : box;
+}
+
+void Begin(Raster& raster, const Canvas& canvas)
+{
+    End(raster);
+    raster.base = canvas;
+    raster.drawn = {};
+}
+
+void End(Raster& raster)
+{
+    for (int k = 0; k < raster.depth; ++k) {
+        ZeroBox(raster.layers[static_cast<size_t>(k)], raster.base.width);
+    }
+    raster.depth = 0;
+}
+
+void Clear(Raster& raster, const Box& area, Colour colour)
+{
+    Box* drawn = nullptr;
+    const Canvas canvas = Target(raster, &drawn);
+    const Box box = Intersect(area, {0, 0, canvas.width, canvas.height});
+    const uint32_t pixel = SolidPixel(colour);
+    for (int y = box.top; y < box.bottom; ++y) {
+        uint32_t* row = canvas.pixels + static_cast<size_t>(y) * canvas.stride;
+        std::fill(row + box.left, row + box.right, pixel);
+    }
+    *drawn = Union(*drawn, box);
+}
+
+void PushLayer(Raster& raster)
+{
+    const size_t size = static_cast<size_t>(raster.base.width) * static_cast<size_t>(raster.base.height);
+    if (raster.layers.size() <= static_cast<size_t>(raster.depth)) {
+        raster.layers.emplace_back();
+    }
+    Layer& layer = raster.layers[static_cast<size_t>(raster.depth)];
+    if (layer.pixels.size() != size) {
+        layer.pixels.assign(size, 0u);
+        layer.drawn = {};
+    }
+    ++raster.depth;
+}
+
+void PopLayer(Raster& raster, float opacity)
+{
+    if (raster.depth == 0) {
+        return;
+    }
+    Layer& layer = raster.layers[static_cast<size_t>(raster.depth - 1)];
+    --raster.depth;
+    Box* drawn = nullptr;
+    const Canvas canvas = Target(raster, &drawn);
+    const uint32_t m = Channel16To8(std::isnan(opacity) ? 0.0 : static_cast<double>(opacity));
+    for (int y = layer.drawn.top; y < layer.drawn.bottom && m > 0; ++y) {
+        const uint32_t* from = layer.pixels.data() + static_cast<size_t>(y) * canvas.width;
+        uint32_t* to = canvas.pixels + static_cast<size_t>(y) * canvas.stride;
+        for (int x = layer.drawn.left; x < layer.drawn.right; ++x) {
+            if (from[x] != 0u) {
+                to[x] = Over(m == 255 ? from[x] : Scale(from[x], m), to[x]);
+            }
+        }
+    }
+    if (m > 0) {
+        *drawn = Union(*drawn, layer.drawn);
+    }
+    ZeroBox(layer, canvas.width);
+}
+
+void PrepareCover(Raster& raster)
+{
+    const int width = raster.base.width;
+    const int height = raster.base.height;
+    const size_t size = CoverStride(raster) * static_cast<size_t>(height);
+    if (raster.cover.size() != size) {
+        raster.cover.assign(size, 0.0f);
+        raster.spanLeft.assign(static_cast<size_t>(height), width + kCoverPadding);
+        raster.spanRight.assign(static_cast<size_t>(height), 0);
+        raster.top = height;
+        raster.bottom = 0;
+    }
+}
+
+void PaintCover(Raster& raster, const Source& source)
+{
+    Box* drawn = nullptr;
+    const Canvas canvas = Target(raster, &drawn);
+    const bool gradient = source.ramp != nullptr;
+    const uint32_t colour = gradient ? 0u : SolidPixel(source.colour);
+    const size_t stride = CoverStride(raster);
+    Box painted;
+    for (int y = raster.top; y < raster.bottom; ++y) {
+        int& left = raster.spanLeft[static_cast<size_t>(y)];
+        int& right = raster.spanRight[static_cast<size_t>(y)];
+        if (left < right) {
+            float* cover = raster.cover.data() + static_cast<size_t>(y) * stride;
+            uint32_t* row = canvas.pixels + static_cast<size_t>(y) * canvas.stride;
+            const int end = std::min(right, canvas.width);
+            if (gradient) {
+                const auto rowStart = static_cast<float>(source.gy * (y + 0.5) + source.g0);
+                PaintRowRamp(row, cover, left, end, source.ramp, kRampSize, rowStart, static_cast<float>(source.gx),
+                             raster.antialias);
+            } else {
+                PaintRowSolid(row, cover, left, end, colour, raster.antialias);
+            }
+            std::fill(cover + end, cover + right, 0.0f);
+            if (left < end) {
+                painted = Union(painted, {left, y, end, y + 1});
+            }
+        }
+        left = static_cast<int>(stride);
+        right = 0;
+    }
+    raster.top = canvas.height;
+    raster.bottom = 0;
+    *drawn = Union(*drawn, painted);
+}
+
+}  // namespace port::raster

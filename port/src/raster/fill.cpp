@@ -1,0 +1,141 @@
+// Filled polygons by signed area: each edge adds, to the cells it passes
+// through, the area it leaves to its right and the height it crosses, so a
+// running sum along a row gives every pixel's exact covered area. Only the
+// rows and columns the polygon reaches are visited.
+#include <cmath>
+
+#include "raster/mask.h"
+
+namespace port::raster {
+namespace {
+
+// One edge inside the canvas (0 <= x <= width, 0 <= y <= height); `winding`
+// is +1 or -1 by its direction.
+void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1)
+{
+    if (y0 == y1) {
+        return;
+    }
+    float winding = 1.0f;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        winding = -1.0f;
+    }
+    const float limit = static_cast<float>(raster.base.width);
+    const float slope = (x1 - x0) / (y1 - y0);
+    const int first = std::max(0, static_cast<int>(std::floor(y0)));
+    const int last = std::min(raster.base.height, static_cast<int>(std::ceil(y1)));
+    float x = x0;
+    for (int y = first; y < last; ++y) {
+        const float dy = std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0);
+        const float next = x + slope * dy;
+        const float d = dy * winding;
+        const float lo = std::min(limit, std::max(0.0f, std::min(x, next)));
+        const float hi = std::min(limit, std::max(0.0f, std::max(x, next)));
+        float* cell = CoverRow(raster, y);
+        const float loFloor = std::floor(lo);
+        const int i0 = static_cast<int>(loFloor);
+        const int i1 = static_cast<int>(std::ceil(hi));
+        if (i1 <= i0 + 1) {
+            // Within one cell: the area right of the edge's mean x.
+            const float mid = 0.5f * (lo + hi) - loFloor;
+            cell[i0] += d * (1.0f - mid);
+            cell[i0 + 1] += d * mid;
+            MarkSpan(raster, y, i0, i0 + 2);
+        } else {
+            // Across cells: a triangle in the first, trapezoids in between,
+            // the rest in the last.
+            const float inverse = 1.0f / (hi - lo);
+            const float f0 = lo - loFloor;
+            const float a0 = 0.5f * inverse * (1.0f - f0) * (1.0f - f0);
+            const float f1 = hi - std::ceil(hi) + 1.0f;
+            const float am = 0.5f * inverse * f1 * f1;
+            cell[i0] += d * a0;
+            if (i1 == i0 + 2) {
+                cell[i0 + 1] += d * (1.0f - a0 - am);
+            } else {
+                const float a1 = inverse * (1.5f - f0);
+                cell[i0 + 1] += d * (a1 - a0);
+                for (int i = i0 + 2; i < i1 - 1; ++i) {
+                    cell[i] += d * inverse;
+                }
+                const float a2 = a1 + static_cast<float>(i1 - i0 - 3) * inverse;
+                cell[i1 - 1] += d * (1.0f - a2 - am);
+            }
+            cell[i1] += d * am;
+            MarkSpan(raster, y, i0, i1 + 1);
+        }
+        x = next;
+    }
+}
+
+// An edge clipped to the canvas rows, its parts left and right of the
+// canvas laid along the sides, where they add the same to every pixel.
+void AddEdge(Raster& raster, Point p, Point q)
+{
+    const double width = raster.base.width, height = raster.base.height;
+    double x0 = p.x, y0 = p.y, x1 = q.x, y1 = q.y;
+    if ((y0 <= 0.0 && y1 <= 0.0) || (y0 >= height && y1 >= height) || y0 == y1) {
+        return;
+    }
+    auto atY = [&](double y) { return x0 + (x1 - x0) * (y - y0) / (y1 - y0); };
+    const double top = std::max(0.0, std::min(y0, y1));
+    const double bottom = std::min(height, std::max(y0, y1));
+    double xa = atY(y0 < y1 ? top : bottom), ya = y0 < y1 ? top : bottom;
+    double xb = atY(y0 < y1 ? bottom : top), yb = y0 < y1 ? bottom : top;
+    // Split where the edge crosses a side, then lay each piece inside.
+    double cuts[4] = {0.0, 1.0, 1.0, 1.0};
+    int count = 1;
+    for (double side : {0.0, width}) {
+        if ((xa - side) * (xb - side) < 0.0) {
+            cuts[count++] = (side - xa) / (xb - xa);
+        }
+    }
+    cuts[count++] = 1.0;
+    std::sort(cuts, cuts + count);
+    for (int k = 0; k + 1 < count; ++k) {
+        const double s0 = cuts[k], s1 = cuts[k + 1];
+        const auto clampX = [&](double x) { return static_cast<float>(std::min(width, std::max(0.0, x))); };
+        AccumulateLine(raster, clampX(xa + (xb - xa) * s0), static_cast<float>(ya + (yb - ya) * s0),
+                       clampX(xa + (xb - xa) * s1), static_cast<float>(ya + (yb - ya) * s1));
+    }
+}
+
+// Turns the row's signed area cells into coverage: the running sum, its
+// size capped at one, so either winding fills.
+void ResolveRows(Raster& raster)
+{
+    for (int y = raster.top; y < raster.bottom; ++y) {
+        const int left = raster.spanLeft[static_cast<size_t>(y)];
+        const int right = raster.spanRight[static_cast<size_t>(y)];
+        float* cell = CoverRow(raster, y);
+        float sum = 0.0f;
+        for (int x = left; x < right; ++x) {
+            sum += cell[x];
+            cell[x] = std::min(1.0f, std::fabs(sum));
+        }
+    }
+}
+
+}  // namespace
+
+void FillPolygon(Raster& raster, const Point* points, int count, const Source& source)
+{
+    if (count < 3) {
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y)) {
+            return;
+        }
+    }
+    PrepareCover(raster);
+    for (int k = 0; k < count; ++k) {
+        AddEdge(raster, points[k], points[(k + 1) % count]);
+    }
+    ResolveRows(raster);
+    PaintCover(raster, source);
+}
+
+}  // namespace port::raster

@@ -1,0 +1,43 @@
+// The coverage scratch shared by the shape files: where a shape's coverage
+// is gathered before it is painted.
+#pragma once
+
+#include <algorithm>
+
+#include "raster/raster.h"
+
+namespace port::raster {
+
+// Sizes the scratch for the canvas; it is all zero between shapes.
+void PrepareCover(Raster& raster);
+
+// Coverage rows run past the canvas: a filled polygon's running sums need
+// two more cells, and a stroke's rows are gathered four pixels at a time.
+constexpr int kCoverPadding = 8;
+
+inline size_t CoverStride(const Raster& raster)
+{
+    return static_cast<size_t>(raster.base.width) + kCoverPadding;
+}
+
+// The coverage row y, CoverStride floats.
+inline float* CoverRow(Raster& raster, int y)
+{
+    return raster.cover.data() + static_cast<size_t>(y) * CoverStride(raster);
+}
+
+// Columns left..right-1 of row y may now hold coverage.
+inline void MarkSpan(Raster& raster, int y, int left, int right)
+{
+    int& l = raster.spanLeft[static_cast<size_t>(y)];
+    int& r = raster.spanRight[static_cast<size_t>(y)];
+    l = std::min(l, left);
+    r = std::max(r, right);
+    raster.top = std::min(raster.top, y);
+    raster.bottom = std::max(raster.bottom, y + 1);
+}
+
+// Paints the gathered coverage with the source and zeroes the scratch.
+void PaintCover(Raster& raster, const Source& source);
+
+}  // namespace port::raster

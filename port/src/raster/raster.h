@@ -1,0 +1,123 @@
+// zuvo's own rasteriser: the few shapes the overlay draws (ellipses filled
+// and outlined, lines, open polylines), painted with a colour or a linear
+// gradient onto premultiplied BGRA, with layers composited as groups.
+//
+// Coverage comes from the geometry, only for pixels near a shape: strokes
+// from each pixel's distance to a segment with the exact area of a pixel on
+// one side of an edge, fills from the exact signed area of a polygon in each
+// pixel. The work for a shape follows the pixels it covers, never its
+// bounding box.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace port::raster {
+
+struct Point {
+    float x;
+    float y;
+};
+
+// Whole pixels, right and bottom exclusive; empty unless both sides are
+// positive.
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+bool IsEmpty(const Box& box);
+Box Union(const Box& a, const Box& b);
+Box Intersect(const Box& a, const Box& b);
+
+// Premultiplied BGRA pixels as 32-bit words, alpha in bits 24..31.
+struct Canvas {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // pixels from one row to the next
+};
+
+struct Colour {
+    float r, g, b, a;  // straight, not premultiplied
+};
+
+struct Stop {
+    float position;
+    Colour colour;
+};
+
+// A gradient's colours, premultiplied, at kRampSize even steps of its
+// parameter from 0 to 1: finer than any difference 8-bit colour can show.
+constexpr int kRampSize = 1024;
+// Fills `ramp` (kRampSize entries) from stops sorted by position within
+// 0..1, interpolated in straight colour and premultiplied afterwards, every
+// alpha times `opacity`.
+void MakeRamp(const Stop* stops, int count, float opacity, uint32_t* ramp);
+
+// What a shape is painted with: one colour, or a linear gradient whose
+// parameter is gx * x + gy * y + g0 at canvas point (x, y), clamped to its
+// ends.
+struct Source {
+    Colour colour = {0, 0, 0, 0};  // without a ramp: the colour, opacity in its alpha
+    const uint32_t* ramp = nullptr;  // the gradient's colours (MakeRamp)
+    double gx = 0.0;
+    double gy = 0.0;
+    double g0 = 0.0;
+};
+
+enum class Cap { Flat, Square, Round };
+enum class Join { Miter, Bevel, Round };
+
+struct Pen {
+    float width = 1.0f;  // in canvas pixels
+    Cap startCap = Cap::Flat;
+    Cap endCap = Cap::Flat;
+    Join join = Join::Miter;
+    float miterLimit = 10.0f;  // miter length over half the width past which a join is bevelled
+};
+
+struct Layer {
+    std::vector<uint32_t> pixels;  // canvas-sized, transparent outside `drawn`
+    Box drawn;                     // pixels painted since the push
+};
+
+// One painter's scratch and state; made once and reused, so a frame
+// allocates nothing once the sizes have settled.
+struct Raster {
+    Canvas base;                // set by Begin: the pixels being drawn
+    bool antialias = true;      // false: every pixel is covered or not
+    Box drawn;                  // base pixels changed since Begin
+    std::vector<Layer> layers;  // pool; the first `depth` are pushed
+    int depth = 0;
+    // Coverage of the shape being drawn, a little wider than a row; zero
+    // outside the rows top..bottom and each row's span.
+    std::vector<float> cover;
+    std::vector<int> spanLeft;   // per row, first touched column
+    std::vector<int> spanRight;  // per row, one past the last
+    int top = 0;
+    int bottom = 0;
+    std::vector<Point> corners;  // a stroke's distinct points, reused figure to figure
+    std::vector<float> joints;   // how far the flat ends reach past each corner
+};
+
+// Starts drawing onto `canvas`; any layer left from before is dropped.
+void Begin(Raster& raster, const Canvas& canvas);
+// Drops layers still pushed, as their group never reaches the canvas.
+void End(Raster& raster);
+
+// Sets every pixel of `area` (clipped to the canvas) to the premultiplied
+// colour, on the layer on top or else the canvas.
+void Clear(Raster& raster, const Box& area, Colour colour);
+
+void FillPolygon(Raster& raster, const Point* points, int count, const Source& source);
+void StrokePolyline(Raster& raster, const Point* points, int count, bool closed, const Pen& pen,
+                    const Source& source);
+
+// Draws into a fresh transparent layer until the matching PopLayer, which
+// composites the group at `opacity`; a pop without a push does nothing.
+void PushLayer(Raster& raster);
+void PopLayer(Raster& raster, float opacity);
+
+}  // namespace port::raster

@@ -1,0 +1,223 @@
+#include "raster/rows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace port::raster {
+
+void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
+{
+    const float qy = py - s.ay;
+    const float alongRow = qy * s.uy;
+    const float acrossRow = qy * s.ux;
+    const float end = s.length + s.extendEnd;
+    for (int x = left; x < right; ++x) {
+        const float qx = static_cast<float>(x) + 0.5f - s.ax;
+        const float t = qx * s.ux + alongRow;
+        const float v = acrossRow - qx * s.uy;
+        const float across = BandCoverage(v, s.half, s.spread);
+        const float fromStart = t + s.extendStart;
+        const float toEnd = end - t;
+        // Away from both ends the pixel lies wholly between them.
+        const bool inside = fromStart >= s.spread.half && toEnd >= s.spread.half;
+        const float along =
+            inside ? 1.0f : Max(EdgeCoverage(fromStart, s.spread) + EdgeCoverage(toEnd, s.spread) - 1.0f, 0.0f);
+        cover[x] = Max(cover[x], across * along);
+    }
+}
+
+void PaintRowSolidScalar(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
+{
+    for (int x = left; x < right; ++x) {
+        const uint32_t m = CoverageByte(cover[x], antialias);
+        cover[x] = 0.0f;
+        if (m != 0) {
+            row[x] = Over(m == 255 ? colour : Scale(colour, m), row[x]);
+        }
+    }
+}
+
+void PaintRowRampScalar(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
+                        float rowStart, float step, bool antialias)
+{
+    const float last = static_cast<float>(size - 1);
+    for (int x = left; x < right; ++x) {
+        const uint32_t m = CoverageByte(cover[x], antialias);
+        cover[x] = 0.0f;
+        if (m == 0) {
+            continue;
+        }
+        const float t = rowStart + step * (static_cast<float>(x) + 0.5f);
+        const uint32_t colour = ramp[static_cast<int>(Min(Max(t * last + 0.5f, 0.0f), last))];
+        row[x] = Over(m == 255 ? colour : Scale(colour, m), row[x]);
+    }
+}
+
+#if defined(__SSE2__)
+namespace {
+
+struct SpreadLanes {
+    __m128 b, width, half, a, inverseA, inverse2ab, halfB;
+};
+
+SpreadLanes Lanes(const Spread& n)
+{
+    return {_mm_set1_ps(n.b),        _mm_set1_ps(n.width),      _mm_set1_ps(n.half),         _mm_set1_ps(n.a),
+            _mm_set1_ps(n.inverseA), _mm_set1_ps(n.inverse2ab), _mm_set1_ps(0.5f * n.b)};
+}
+
+// EdgeCoverage, four at a time, operation for operation.
+inline __m128 EdgeLanes(__m128 s, const SpreadLanes& n)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 u = _mm_min_ps(_mm_max_ps(_mm_add_ps(s, n.half), zero), n.width);
+    const __m128 first = _mm_max_ps(_mm_sub_ps(n.b, u), zero);
+    const __m128 last = _mm_max_ps(_mm_sub_ps(u, n.a), zero);
+    const __m128 linear = _mm_mul_ps(_mm_sub_ps(u, n.halfB), n.inverseA);
+    const __m128 ramps = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(first, first), _mm_mul_ps(last, last)), n.inverse2ab);
+    return _mm_add_ps(linear, ramps);
+}
+
+// Four pixels' premultiplied channels widened to 16 bits, two pixels a register.
+inline __m128i MulUn8Lanes(__m128i x, __m128i y)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(0x80));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(t, 8), t), 8);
+}
+
+// Source-over of `source` through masks m (each pixel's mask in its four
+// lanes) onto `destination`, both two pixels of 16-bit channels.
+inline __m128i OverLanes(__m128i source, __m128i m, __m128i destination)
+{
+    const __m128i s = MulUn8Lanes(source, m);
+    // Each pixel's alpha (lane 3 of its four) into all its lanes.
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return _mm_add_epi16(s, MulUn8Lanes(destination, keep));
+}
+
+// Four coverages as 8-bit masks, one per 32-bit lane; the coverage zeroed.
+inline __m128i MaskLanes(float* cover, bool antialias)
+{
+    const __m128 c = _mm_loadu_ps(cover);
+    _mm_storeu_ps(cover, _mm_setzero_ps());
+    const __m128 half = _mm_set1_ps(0.5f);
+    if (!antialias) {
+        return _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(c, half)), _mm_set1_epi32(255));
+    }
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), half));
+}
+
+bool AllZero(__m128i m)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(m, _mm_setzero_si128())) == 0xffff;
+}
+
+// Sources (four pixels) over the four pixels at `at` through masks m.
+inline void OverFour(uint32_t* at, __m128i sources, __m128i m)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Each pixel's mask into the four 16-bit lanes of its channels.
+    const __m128i m16 = _mm_packs_epi32(m, m);              // m0 m1 m2 m3 m0 m1 m2 m3
+    const __m128i pairs = _mm_unpacklo_epi16(m16, m16);     // m0 m0 m1 m1 m2 m2 m3 m3
+    const __m128i masks01 = _mm_unpacklo_epi32(pairs, pairs);
+    const __m128i masks23 = _mm_unpackhi_epi32(pairs, pairs);
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i low = OverLanes(_mm_unpacklo_epi8(sources, zero), masks01, _mm_unpacklo_epi8(pixels, zero));
+    const __m128i high = OverLanes(_mm_unpackhi_epi8(sources, zero), masks23, _mm_unpackhi_epi8(pixels, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(low, high));
+}
+
+}  // namespace
+
+void BandRow(const Band& s, float* cover, int left, int right, float py)
+{
+    const float qy = py - s.ay;
+    const __m128 alongRow = _mm_set1_ps(qy * s.uy);
+    const __m128 acrossRow = _mm_set1_ps(qy * s.ux);
+    const __m128 ux = _mm_set1_ps(s.ux), uy = _mm_set1_ps(s.uy), ax = _mm_set1_ps(s.ax);
+    const __m128 half = _mm_set1_ps(s.half);
+    const __m128 extendStart = _mm_set1_ps(s.extendStart);
+    const __m128 end = _mm_set1_ps(s.length + s.extendEnd);
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 offsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+    const SpreadLanes n = Lanes(s.spread);
+    int x = left;
+    for (; x + 4 <= right; x += 4) {
+        const __m128 qx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), offsets), ax);
+        const __m128 t = _mm_add_ps(_mm_mul_ps(qx, ux), alongRow);
+        const __m128 v = _mm_sub_ps(acrossRow, _mm_mul_ps(qx, uy));
+        const __m128 across = _mm_max_ps(
+            _mm_sub_ps(_mm_add_ps(EdgeLanes(_mm_sub_ps(half, v), n), EdgeLanes(_mm_add_ps(half, v), n)), one), zero);
+        const __m128 fromStart = _mm_add_ps(t, extendStart);
+        const __m128 toEnd = _mm_sub_ps(end, t);
+        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(fromStart, n.half), _mm_cmpge_ps(toEnd, n.half));
+        __m128 along = one;
+        if (_mm_movemask_ps(inside) != 0xf) {
+            const __m128 edges = _mm_add_ps(EdgeLanes(fromStart, n), EdgeLanes(toEnd, n));
+            along = _mm_or_ps(_mm_and_ps(inside, one), _mm_andnot_ps(inside, _mm_max_ps(_mm_sub_ps(edges, one), zero)));
+        }
+        _mm_storeu_ps(cover + x, _mm_max_ps(_mm_loadu_ps(cover + x), _mm_mul_ps(across, along)));
+    }
+    BandRowScalar(s, cover, x, right, py);
+}
+
+void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
+{
+    const __m128i sources = _mm_set1_epi32(static_cast<int>(colour));
+    int x = left;
+    for (; x + 4 <= right; x += 4) {
+        const __m128i m = MaskLanes(cover + x, antialias);
+        if (!AllZero(m)) {
+            OverFour(row + x, sources, m);
+        }
+    }
+    PaintRowSolidScalar(row, cover, x, right, colour, antialias);
+}
+
+void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size, float rowStart,
+                  float step, bool antialias)
+{
+    const __m128 last = _mm_set1_ps(static_cast<float>(size - 1));
+    const __m128 offsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+    const __m128 start = _mm_set1_ps(rowStart), steps = _mm_set1_ps(step), half = _mm_set1_ps(0.5f);
+    int x = left;
+    for (; x + 4 <= right; x += 4) {
+        const __m128i m = MaskLanes(cover + x, antialias);
+        if (AllZero(m)) {
+            continue;
+        }
+        const __m128 t = _mm_add_ps(start, _mm_mul_ps(steps, _mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), offsets)));
+        const __m128 k = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(t, last), half), _mm_setzero_ps()), last);
+        alignas(16) int index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvttps_epi32(k));
+        const __m128i sources = _mm_setr_epi32(static_cast<int>(ramp[index[0]]), static_cast<int>(ramp[index[1]]),
+                                               static_cast<int>(ramp[index[2]]), static_cast<int>(ramp[index[3]]));
+        OverFour(row + x, sources, m);
+    }
+    PaintRowRampScalar(row, cover, x, right, ramp, size, rowStart, step, antialias);
+}
+
+#else
+
+void BandRow(const Band& band, float* cover, int left, int right, float py)
+{
+    BandRowScalar(band, cover, left, right, py);
+}
+
+void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
+{
+    PaintRowSolidScalar(row, cover, left, right, colour, antialias);
+}
+
+void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size, float rowStart,
+                  float step, bool antialias)
+{
+    PaintRowRampScalar(row, cover, left, right, ramp, size, rowStart, step, antialias);
+}
+
+#endif
+
+}  // namespace port::raster

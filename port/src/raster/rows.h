@@ -1,0 +1,72 @@
+// The two loops nearly all of a frame's time is spent in, each in a vector
+// form (SSE2, which every x86-64 has) and a scalar form that gives the same
+// bits; the vector form falls back to the scalar one for the last pixels of
+// a row and on other processors.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/coverage.h"
+
+namespace port::raster {
+
+// A stroke's straight piece: a band with flat ends.
+struct Band {
+    float ax, ay;       // start
+    float ux, uy;       // unit direction
+    float length;
+    float half;         // half the stroke width
+    float extendStart;  // how far the flat ends reach past the points
+    float extendEnd;
+    Spread spread;  // of the direction, which is also the normal's
+};
+
+// Raises cover[left..right) of the row whose pixel centres are at `py` to
+// the band's coverage where that is larger: the area across the band times
+// the area along it.
+void BandRow(const Band& band, float* cover, int left, int right, float py);
+void BandRowScalar(const Band& band, float* cover, int left, int right, float py);
+
+// Paints `colour` (premultiplied BGRA) over row[left..right) through the
+// coverage there, source-over in 8-bit arithmetic, and zeroes the coverage.
+// Without antialiasing a pixel is covered from half on.
+void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias);
+void PaintRowSolidScalar(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias);
+
+// The same with a gradient's colours: pixel x takes ramp[k] for the
+// parameter t = rowStart + step * (x + 0.5), k = t * (size - 1) rounded and
+// kept within the ramp.
+void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size, float rowStart,
+                  float step, bool antialias);
+void PaintRowRampScalar(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
+                        float rowStart, float step, bool antialias);
+
+// Coverage as the 8-bit mask value; nothing for NaN.
+inline uint32_t CoverageByte(float coverage, bool antialias)
+{
+    if (!antialias) {
+        return coverage >= 0.5f ? 255u : 0u;
+    }
+    return static_cast<uint32_t>(Min(Max(coverage, 0.0f), 1.0f) * 255.0f + 0.5f);
+}
+
+// x * y / 255, rounded, for 8-bit x and y.
+inline uint32_t MulUn8(uint32_t x, uint32_t y)
+{
+    const uint32_t t = x * y + 0x80u;
+    return ((t >> 8) + t) >> 8;
+}
+
+// Each channel of a premultiplied pixel times m / 255.
+inline uint32_t Scale(uint32_t pixel, uint32_t m)
+{
+    return MulUn8(pixel & 0xffu, m) | MulUn8((pixel >> 8) & 0xffu, m) << 8 | MulUn8((pixel >> 16) & 0xffu, m) << 16 |
+           MulUn8(pixel >> 24, m) << 24;
+}
+
+inline uint32_t Over(uint32_t source, uint32_t destination)
+{
+    return source + Scale(destination, 255u - (source >> 24));
+}
+
+}  // namespace port::raster
