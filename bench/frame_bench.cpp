@@ -1,6 +1,9 @@
-// Frame and tick costs on the simulated desktop.
+// Frame and tick costs on the simulated desktop, drawn by our own rasteriser
+// as the program draws; the empty frame and the whole tick also by Cairo.
 //   build/native/bench/zuvo_bench --benchmark_filter='RenderFrame|OnTick'
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "bench_scene.h"
 #include "render/frame.h"
@@ -9,23 +12,45 @@
 namespace {
 
 // An empty silk frame (no neighbours yet): clear, transform and hub marker.
-void BM_RenderFrame(benchmark::State& state, Renderer renderer)
+double EmptyFrames(benchmark::State& state, Renderer renderer, UINT dpi)
 {
-    BenchScene scene(static_cast<UINT>(state.range(0)), renderer, Silk);
-    for (auto _ : state) {
+    BenchScene scene(dpi, renderer, Silk);
+    return TimedLoop(state, [&] {
         RenderFrame(scene.app);
         scene.app.animTime += 0.05f;
-    }
+    });
 }
-BENCHMARK_CAPTURE(BM_RenderFrame, Own, Renderer::Own)->Arg(96)->Arg(192);
-BENCHMARK_CAPTURE(BM_RenderFrame, Cairo, Renderer::Cairo)->Arg(96)->Arg(192);
-BENCHMARK_CAPTURE(BM_RenderFrame, Recorder, Renderer::Recorder)->Arg(96)->Arg(192);
+
+// The whole tick with its frame drawn (no window, so nothing presented).
+double TicksWithFrame(benchmark::State& state, Renderer renderer)
+{
+    BenchScene scene(96, renderer, Silk);
+    return TimedLoop(state, [&] {
+        port::SetClock(port::Now() + 50);
+        OnTick(scene.app);
+    });
+}
+
+bool RegisterFrames()
+{
+    for (const UINT dpi : {96u, 192u}) {
+        const std::string name = "BM_RenderFrame/" + std::to_string(dpi) + "dpi";
+        const PainterBody body = [dpi](benchmark::State& state, Renderer renderer) {
+            return EmptyFrames(state, renderer, dpi);
+        };
+        RegisterPainterPair(name, body);
+        RegisterRecorder(name, body);
+    }
+    RegisterPainterPair("BM_OnTickWithFrame", TicksWithFrame);
+    return true;
+}
+[[maybe_unused]] const bool kRegistered = RegisterFrames();
 
 // The tick's own work: clock, pointer, hub, placement, ramps, DPI check and
 // the neighbour query; no surface can be built, so no frame is drawn.
 void BM_OnTick(benchmark::State& state)
 {
-    BenchScene scene(96, Renderer::Cairo, static_cast<Effect>(state.range(0)));
+    BenchScene scene(96, Renderer::Own, static_cast<Effect>(state.range(0)));
     ReleaseSurface(scene.app);
     port::Fail("CreateDIBSection");
     for (auto _ : state) {
@@ -34,17 +59,6 @@ void BM_OnTick(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OnTick)->Arg(Silk)->Arg(Cube);
-
-// The whole tick with its frame drawn by Cairo (no window, so nothing presented).
-void BM_OnTickWithFrame(benchmark::State& state)
-{
-    BenchScene scene(96, Renderer::Cairo, Silk);
-    for (auto _ : state) {
-        port::SetClock(port::Now() + 50);
-        OnTick(scene.app);
-    }
-}
-BENCHMARK(BM_OnTickWithFrame);
 
 HWND CreateLayeredWindow()
 {
@@ -82,7 +96,7 @@ private:
 void BM_OnTickFadedOut(benchmark::State& state)
 {
     const bool windowShowsEmpty = state.range(0) != 0;
-    BenchScene scene(96, Renderer::Cairo, Cube);
+    BenchScene scene(96, Renderer::Own, Cube);
     scene.app.hwnd = CreateLayeredWindow();
     MovingPointer pointer;
     for (int n = 0; n < 4; ++n) {  // until the effect has faded out and the empty frame is shown
