@@ -208,6 +208,8 @@ TEST(PreviewCommandLine, BadInput_MessageNamesTheProblem)
         {{"sheet", "--out"}, "--out needs a value"},
         {{"sheet", "--png", "all.png"}, "unknown option '--png' for sheet"},
         {{"sheet", "--out", "a.png", "--out", "b.png"}, "--out is given twice"},
+        {{"compare"}, "compare needs --out"},
+        {{"compare", "--out", "a.png", "--painter", "own"}, "unknown option '--painter' for compare"},
         {{"run", "--bogus", "1"}, "unknown option '--bogus' for run"},
         {{"run", "--out", "x"}, "'--out'"},
         {{"run", "--ticks"}, "--ticks needs a value"},
@@ -294,6 +296,45 @@ TEST(PreviewCommandLine, Sheet_OutIsTheFile)
     const preview::CommandLine line = preview::ParseCommandLine({"sheet", "--out", "docs/sheet.png"});
     EXPECT_EQ(line.kind, preview::CommandKind::Sheet);
     EXPECT_EQ(line.sheet.out, "docs/sheet.png");
+}
+
+// The painter each drawing command was given, Own when none was.
+port::PainterKind PainterOf(const std::vector<std::string>& args)
+{
+    const preview::CommandLine line = preview::ParseCommandLine(args);
+    switch (line.kind) {
+    case preview::CommandKind::Run:
+        return line.run.painter;
+    case preview::CommandKind::Frame:
+        return line.frame.painter;
+    default:
+        return line.sheet.painter;
+    }
+}
+
+TEST(PreviewCommandLine, Painter_OwnByDefaultOrNamedInAnyCase_BadValueExit2NamingIt)
+{
+    const std::vector<std::string> frame = {"frame", "--effect", "1",   "--time",  "0", "--focus",
+                                            "1,2",   "--origin", "0,0", "--scale", "1"};
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"run"}, frame,
+                                                    std::vector<std::string>{"sheet", "--out", "a.png"}}) {
+        const auto with = [&](const std::string& painter) {
+            std::vector<std::string> args = command;
+            args.insert(args.end(), {"--painter", painter});
+            return args;
+        };
+        EXPECT_EQ(PainterOf(command), port::PainterKind::Own) << command[0];
+        EXPECT_EQ(PainterOf(with("own")), port::PainterKind::Own) << command[0];
+        EXPECT_EQ(PainterOf(with("cairo")), port::PainterKind::Cairo) << command[0];
+        EXPECT_EQ(PainterOf(with("Cairo")), port::PainterKind::Cairo) << command[0];
+        for (const char* bad : {"gpu", "", "cairo "}) {
+            std::ostringstream out;
+            std::ostringstream err;
+            EXPECT_EQ(preview::Main(with(bad), out, err), 2) << command[0] << " '" << bad << "'";
+            EXPECT_EQ(err.str(),
+                      "zuvo-preview: --painter: unknown painter '" + std::string(bad) + "' (own or cairo)\n");
+        }
+    }
 }
 
 TEST(PreviewCommandLine, Effect_NumberOrEnumeratorInAnyCase)
@@ -588,6 +629,32 @@ TEST_F(PreviewRunTest, Frames_OnePngPerPresentedFrameInANewDirectory)
     const PngImage last = ReadPng(options.png);
     EXPECT_EQ(last.width, 560);
     EXPECT_EQ(last.height, 427);
+}
+
+// Run and frame both hand the painter on: Cairo's antialiasing differs from
+// ours somewhere, and without the option the pixels are ours.
+TEST_F(PreviewRunTest, PainterOption_ChoosesWhoDrawsThePictures)
+{
+    const std::vector<std::string> commands[] = {
+        {"run", "--ticks", "2"},
+        {"frame", "--effect", "Cube", "--time", "2.4", "--focus", "280,213", "--origin", "0,0", "--scale", "1"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        std::vector<PngImage> pictures;
+        for (const std::vector<std::string>& painter :
+             {std::vector<std::string>{}, {"--painter", "own"}, {"--painter", "cairo"}}) {
+            std::vector<std::string> args = command;
+            args.insert(args.end(), painter.begin(), painter.end());
+            const std::string png = Path("picture" + std::to_string(pictures.size()) + ".png");
+            args.insert(args.end(), {"--png", png});
+            ASSERT_EQ(Main(args), 0) << err_.str();
+            pictures.push_back(ReadPng(png));
+        }
+        ASSERT_FALSE(pictures[0].pixels.empty()) << command[0];
+        EXPECT_EQ(pictures[0].pixels, pictures[1].pixels) << command[0];
+        EXPECT_EQ(pictures[0].width, pictures[2].width) << command[0];
+        EXPECT_NE(pictures[0].pixels, pictures[2].pixels) << command[0];
+    }
 }
 
 // A cursor effect under a pointer that keeps moving stays faded out: after
@@ -1053,6 +1120,99 @@ TEST_F(PreviewSheetTest, EachTile_DrawsItsOwnEffectAroundTheFocus)
                                                 << preview::EffectName(static_cast<Effect>(b)) << " look the same";
         }
     }
+}
+
+// ---- the comparison ---------------------------------------------------------------
+
+// How far apart two frames look: the mean over their pixels of the largest
+// channel difference, 0 to 255.
+double Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        int largest = 0;
+        for (const int shift : {0, 8, 16, 24}) {
+            largest = std::max(largest, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                                 static_cast<int>((b[i] >> shift) & 0xFF)));
+        }
+        sum += largest;
+    }
+    return a.empty() ? 0.0 : sum / static_cast<double>(a.size());
+}
+
+// The comparison is drawn once, through the command line, for every test of it.
+class PreviewCompareTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        port::Reset();
+        std::string pattern = (fs::path(::testing::TempDir()) / "zuvo-compare-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        const std::string path = (fs::path(pattern) / "painters.png").string();
+        std::ostringstream out;
+        std::ostringstream err;
+        status_ = preview::Main({"compare", "--out", path}, out, err);
+        message_ = err.str();
+        liveAfter_ = port::Live().Total();
+        picture_ = ReadPng(path);
+        std::error_code ignored;
+        fs::remove_all(pattern, ignored);
+        port::Reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(status_, 0) << message_;
+        ASSERT_EQ(picture_.width, preview::kCompareColumns * preview::kTileWidth);
+        ASSERT_EQ(picture_.height, preview::kCompareRows * (preview::kTileHeight + preview::kLabelHeight));
+    }
+
+    static SheetTile Tile(int effect, int column)
+    {
+        const int left = column * preview::kTileWidth;
+        const int top = effect * (preview::kTileHeight + preview::kLabelHeight);
+        return {Region(picture_, left, top, preview::kTileWidth, preview::kTileHeight),
+                Region(picture_, left, top + preview::kTileHeight, preview::kTileWidth, preview::kLabelHeight)};
+    }
+
+    static int status_;
+    static std::string message_;
+    static int liveAfter_;
+    static PngImage picture_;
+};
+
+int PreviewCompareTest::status_ = -1;
+std::string PreviewCompareTest::message_;
+int PreviewCompareTest::liveAfter_ = -1;
+PngImage PreviewCompareTest::picture_;
+
+// Each row shows one effect twice, labelled, by two painters that differ in
+// their antialiasing only: our frame is nearer Cairo's frame of the same
+// effect than Cairo's frame of any other, and close to it outright.
+TEST_F(PreviewCompareTest, EachEffect_BothSidesDrawnLabelledAndAlikeButNotTheSame)
+{
+    constexpr double kAlike = 0.25;  // the painters stay under 0.06; another effect is over 1
+    for (int e = 0; e < kEffectCount; ++e) {
+        const char* name = preview::EffectName(static_cast<Effect>(e));
+        const SheetTile cairo = Tile(e, preview::kCairoColumn);
+        const SheetTile own = Tile(e, preview::kOwnColumn);
+        EXPECT_GT(DrawnBeyond(cairo.frame, 16.0f), 0) << name;
+        EXPECT_GT(DrawnBeyond(own.frame, 16.0f), 0) << name;
+        EXPECT_TRUE(Differs(cairo.label)) << name;
+        EXPECT_TRUE(Differs(own.label)) << name;
+        EXPECT_NE(cairo.label, own.label) << name << ": the painters' names";
+        EXPECT_NE(cairo.frame, own.frame) << name << ": both sides drawn by one painter";
+
+        const double apart = Distance(cairo.frame, own.frame);
+        EXPECT_LT(apart, kAlike) << name;
+        for (int other = 0; other < kEffectCount; ++other) {
+            if (other != e) {
+                EXPECT_LT(apart, Distance(Tile(other, preview::kCairoColumn).frame, own.frame))
+                    << name << " looks more like Cairo's " << preview::EffectName(static_cast<Effect>(other));
+            }
+        }
+    }
+    EXPECT_EQ(liveAfter_, 0);
 }
 
 // ---- pictures -------------------------------------------------------------------

@@ -28,6 +28,9 @@ void Execute(const CommandLine& line, std::ostream& out)
     case CommandKind::Sheet:
         SheetPreview(line.sheet);
         break;
+    case CommandKind::Compare:
+        ComparePreview(line.compare);
+        break;
     }
 }
 

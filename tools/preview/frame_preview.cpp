@@ -106,6 +106,7 @@ void FramePreview(const FrameOptions& options)
     const std::string pngPath = options.png.empty() ? "" : outputs.Reserve(options.png);
 
     port::Reset();
+    port::SetPainter(options.painter);
     SpiderApp app;
     SetFields(app, options);
     const std::vector<uint32_t> pixels = DrawFrame(app, trace.Stream());

@@ -274,6 +274,7 @@ RunOptions ParseRun(const std::vector<std::string>& args)
         {"--frames", [&](auto& n, auto& v) { run.frames = ParsePath(v, n); }},
         {"--trace", [&](auto& n, auto& v) { run.trace = ParsePath(v, n); }},
         {"--state", [&](auto& n, auto& v) { run.state = ParsePath(v, n); }},
+        {"--painter", [&](auto& n, auto& v) { run.painter = ParsePainter(v, n); }},
     };
     const std::set<std::string> given = ParseOptions(args, 1, rows, "run");
     const std::vector<OutputPath> outputs = {
@@ -313,6 +314,7 @@ FrameOptions ParseFrame(const std::vector<std::string>& args)
          }},
         {"--png", [&](auto& n, auto& v) { frame.png = ParsePath(v, n); }},
         {"--trace", [&](auto& n, auto& v) { frame.trace = ParsePath(v, n); }},
+        {"--painter", [&](auto& n, auto& v) { frame.painter = ParsePainter(v, n); }},
     };
     const std::set<std::string> given = ParseOptions(args, 1, rows, "frame");
     CheckOutputsDiffer({{"--png", frame.png}, {"--trace", frame.trace}});
@@ -329,12 +331,26 @@ SheetOptions ParseSheet(const std::vector<std::string>& args)
     SheetOptions sheet;
     const std::vector<OptionRow> rows = {
         {"--out", [&](auto& n, auto& v) { sheet.out = ParsePath(v, n); }},
+        {"--painter", [&](auto& n, auto& v) { sheet.painter = ParsePainter(v, n); }},
     };
     const std::set<std::string> given = ParseOptions(args, 1, rows, "sheet");
     if (given.count("--out") == 0) {
         throw InputError("sheet needs --out");
     }
     return sheet;
+}
+
+CompareOptions ParseCompare(const std::vector<std::string>& args)
+{
+    CompareOptions compare;
+    const std::vector<OptionRow> rows = {
+        {"--out", [&](auto& n, auto& v) { compare.out = ParsePath(v, n); }},
+    };
+    const std::set<std::string> given = ParseOptions(args, 1, rows, "compare");
+    if (given.count("--out") == 0) {
+        throw InputError("compare needs --out");
+    }
+    return compare;
 }
 
 }  // namespace
@@ -395,6 +411,17 @@ Effect ParseEffect(const std::string& text, const std::string& what)
                      "TacticalLock, Fireflies, HexShield, Gyroscope, Bubbles, Planet)");
 }
 
+port::PainterKind ParsePainter(const std::string& text, const std::string& what)
+{
+    if (SameLetters(text, "own")) {
+        return port::PainterKind::Own;
+    }
+    if (SameLetters(text, "cairo")) {
+        return port::PainterKind::Cairo;
+    }
+    throw InputError(what + ": unknown painter " + Quoted(text) + " (own or cairo)");
+}
+
 std::vector<port::MonitorSpec> ParseMonitors(const std::string& text, const std::string& what)
 {
     std::vector<port::MonitorSpec> monitors;
@@ -412,7 +439,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
     CommandLine line;
     if (args.empty()) {
-        throw InputError("no command given (run, frame or sheet; --help shows the usage)");
+        throw InputError("no command given (run, frame, sheet or compare; --help shows the usage)");
     }
     const std::string& command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {
@@ -426,19 +453,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     } else if (command == "sheet") {
         line.kind = CommandKind::Sheet;
         line.sheet = ParseSheet(args);
+    } else if (command == "compare") {
+        line.kind = CommandKind::Compare;
+        line.compare = ParseCompare(args);
     } else {
-        throw InputError("unknown command " + Quoted(command) + " (run, frame or sheet)");
+        throw InputError("unknown command " + Quoted(command) + " (run, frame, sheet or compare)");
     }
     return line;
 }
 
 const char* Usage()
 {
-    return R"(usage: zuvo-preview run   [--monitors LAYOUT] [--effect E] [--seed N] [--ticks N] [--pointer X,Y]
-                          [--script FILE] [--png FILE] [--frames DIR] [--trace FILE] [--state FILE]
-       zuvo-preview frame --effect E --time T --focus X,Y --origin X,Y --scale S
-                          [--lock L] [--fade F] [--drag D] [--size WxH] [--png FILE] [--trace FILE]
-       zuvo-preview sheet --out FILE
+    return R"(usage: zuvo-preview run     [--monitors LAYOUT] [--effect E] [--seed N] [--ticks N] [--pointer X,Y]
+                            [--script FILE] [--png FILE] [--frames DIR] [--trace FILE] [--state FILE]
+                            [--painter P]
+       zuvo-preview frame   --effect E --time T --focus X,Y --origin X,Y --scale S
+                            [--lock L] [--fade F] [--drag D] [--size WxH] [--png FILE] [--trace FILE]
+                            [--painter P]
+       zuvo-preview sheet   --out FILE [--painter P]
+       zuvo-preview compare --out FILE
 
 run: starts zuvo on a simulated desktop, runs it for N periods of 50 ms of
 virtual time and then chooses Exit.
@@ -478,6 +511,8 @@ virtual time and then chooses Exit.
   --trace FILE     every drawing call, each frame after 'frame N tick T animTime A'
   --state FILE     the record after the last period, as one JSON object, with
                    the count of presented frames as 'presentedFrames'
+  --painter P      what draws the pixels: own, zuvo's own rasteriser (default),
+                   or cairo, the yardstick it is measured against
 
 frame: draws one frame of effect E at time T around the focus point, the
 window's top-left corner at the origin, at drawing scale S.
@@ -485,11 +520,17 @@ window's top-left corner at the origin, at drawing scale S.
   --fade F         effect visibility, 0 to 1 (default 1)
   --drag D         drag tension, 0 to 1 (default 0)
   --size WxH       surface size in pixels (default 560x427)
-  --png FILE, --trace FILE as for run
+  --png FILE, --trace FILE, --painter P as for run
 
 sheet: one picture of all ten effects side by side, five to a row, each a
 560x427 frame at 2.4 s with the lock-on closed, labelled with its menu label,
 on a dark background as on a desktop.
+  --out FILE       the PNG to write
+  --painter P      as for run
+
+compare: the sheet's ten frames drawn twice, one effect to a row: by Cairo on
+the left, by zuvo's own rasteriser on the right, each labelled with its
+painter, so that the two can be told apart or found alike.
   --out FILE       the PNG to write
 
 Outputs appear whole or not at all, also when SIGINT, SIGTERM or SIGHUP stops

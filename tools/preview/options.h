@@ -33,6 +33,7 @@ struct RunOptions {
     std::string frames;
     std::string trace;
     std::string state;
+    port::PainterKind painter = port::PainterKind::Own;
 };
 
 struct FrameOptions {
@@ -50,19 +51,26 @@ struct FrameOptions {
     int32_t height = 427;
     std::string png;
     std::string trace;
+    port::PainterKind painter = port::PainterKind::Own;
 };
 
 struct SheetOptions {
     std::string out;
+    port::PainterKind painter = port::PainterKind::Own;
 };
 
-enum class CommandKind { Help, Run, Frame, Sheet };
+struct CompareOptions {
+    std::string out;
+};
+
+enum class CommandKind { Help, Run, Frame, Sheet, Compare };
 
 struct CommandLine {
     CommandKind kind = CommandKind::Help;
     RunOptions run;
     FrameOptions frame;
     SheetOptions sheet;
+    CompareOptions compare;
 };
 
 // The arguments after the program's name.
@@ -74,6 +82,8 @@ std::vector<port::MonitorSpec> ParseMonitors(const std::string& text, const std:
 Effect ParseEffect(const std::string& text, const std::string& what);
 // The enumerator's name: "Silk", "Cube", ...
 const char* EffectName(Effect effect);
+// "own" (our rasteriser) or "cairo", in any case.
+port::PainterKind ParsePainter(const std::string& text, const std::string& what);
 // A whole number from min to max.
 int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const std::string& what);
 

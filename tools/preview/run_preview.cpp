@@ -250,6 +250,7 @@ public:
 void SetUpDesktop(const RunOptions& options)
 {
     port::Reset();
+    port::SetPainter(options.painter);
     port::SetMonitors(options.monitors);
     port::SetPointer(options.pointer.x, options.pointer.y);
     // RunApp seeds the generator with GetTickCount().

@@ -18,8 +18,11 @@ namespace {
 
 static_assert(kSheetColumns * kSheetRows == kEffectCount, "one tile per effect");
 
+constexpr int kBandedTileHeight = kTileHeight + kLabelHeight;
 constexpr int kSheetWidth = kSheetColumns * kTileWidth;
-constexpr int kSheetHeight = kSheetRows * (kTileHeight + kLabelHeight);
+constexpr int kSheetHeight = kSheetRows * kBandedTileHeight;
+constexpr int kCompareWidth = kCompareColumns * kTileWidth;
+constexpr int kCompareHeight = kCompareRows * kBandedTileHeight;
 
 // A moment at which every effect shows its parts well apart.
 constexpr float kSheetTime = 2.4f;
@@ -32,20 +35,31 @@ constexpr UINT kScreenDpi = 96;
 constexpr const char* kLabelFont = "WenQuanYi Micro Hei";
 constexpr double kLabelSize = 26.0;
 constexpr double kNameSize = 18.0;
-constexpr double kLabelGap = 12.0;  // between the menu label and the name
+constexpr double kLabelGap = 12.0;  // between the parts of a label
+constexpr uint32_t kLabelColour = 0xFFE6F4FFu;
+constexpr uint32_t kNameColour = 0xFF7F93B0u;
+constexpr uint32_t kCairoColour = 0xFFFFC26Eu;  // warm against the strands' cyan, so the sides never mix up
+constexpr uint32_t kOwnColour = 0xFF46E6FFu;
 
-// The sheet's canvas, released in one place.
+void SetSourceColour(cairo_t* cr, uint32_t argb)
+{
+    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                          ((argb >> 24) & 0xFF) / 255.0);
+}
+
+// A picture's canvas, filled with the background, released in one place.
 class Canvas {
 public:
-    Canvas()
-        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSheetWidth, kSheetHeight)),
+    Canvas(int width, int height)
+        : width_(width), height_(height), surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
           cr_(cairo_create(surface_))
     {
         if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
             Release();
-            throw RunError("cannot create a " + std::to_string(kSheetWidth) + "x" + std::to_string(kSheetHeight) +
-                           " canvas");
+            throw RunError("cannot create a " + std::to_string(width) + "x" + std::to_string(height) + " canvas");
         }
+        SetSourceColour(cr_, kSheetBackground);
+        cairo_paint(cr_);
     }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -53,19 +67,10 @@ public:
 
     cairo_t* Context() const { return cr_; }
 
-    // The premultiplied pixels, rows top-down without padding.
-    std::vector<uint32_t> Pixels() const
+    void WritePngTo(const std::string& path) const
     {
-        cairo_surface_flush(surface_);
-        const unsigned char* data = cairo_image_surface_get_data(surface_);
-        const int stride = cairo_image_surface_get_stride(surface_);
-        std::vector<uint32_t> pixels;
-        pixels.reserve(static_cast<size_t>(kSheetWidth) * kSheetHeight);
-        for (int row = 0; row < kSheetHeight; ++row) {
-            const auto* line = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(row) * stride);
-            pixels.insert(pixels.end(), line, line + kSheetWidth);
-        }
-        return pixels;
+        const std::vector<uint32_t> pixels = Pixels();
+        WritePng(path, width_, height_, pixels.data());
     }
 
 private:
@@ -81,15 +86,26 @@ private:
         }
     }
 
+    // The premultiplied pixels, rows top-down without padding.
+    std::vector<uint32_t> Pixels() const
+    {
+        cairo_surface_flush(surface_);
+        const unsigned char* data = cairo_image_surface_get_data(surface_);
+        const int stride = cairo_image_surface_get_stride(surface_);
+        std::vector<uint32_t> pixels;
+        pixels.reserve(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+        for (int row = 0; row < height_; ++row) {
+            const auto* line = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(row) * stride);
+            pixels.insert(pixels.end(), line, line + width_);
+        }
+        return pixels;
+    }
+
+    int width_;
+    int height_;
     cairo_surface_t* surface_;
     cairo_t* cr_;
 };
-
-void SetSourceColour(cairo_t* cr, uint32_t argb)
-{
-    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                          ((argb >> 24) & 0xFF) / 255.0);
-}
 
 // wchar_t holds whole code points on the hosts this tool builds for.
 std::string Utf8(const wchar_t* text)
@@ -119,9 +135,10 @@ std::string Utf8(const wchar_t* text)
 // A record as `frame` sets one up, around the centre of one 1920x1080
 // desktop: the silk's hub is there with its anchors and neighbours, a cursor
 // effect's pointer rests there with the lock-on closed.
-void SetUpTile(SpiderApp& app, Effect effect)
+void SetUpTile(SpiderApp& app, Effect effect, port::PainterKind painter)
 {
     port::Reset();
+    port::SetPainter(painter);
     port::SetMonitors({{{0, 0, kScreenWidth, kScreenHeight}, kScreenDpi}});
     port::SetPointer(kScreenWidth / 2, kScreenHeight / 2);
     std::srand(kSheetSeed);
@@ -138,10 +155,10 @@ void SetUpTile(SpiderApp& app, Effect effect)
 }
 
 // The frame, composited over the background as a desktop shows the overlay.
-void DrawTile(cairo_t* cr, Effect effect, double x, double y)
+void DrawTile(cairo_t* cr, Effect effect, port::PainterKind painter, double x, double y)
 {
     SpiderApp app;
-    SetUpTile(app, effect);
+    SetUpTile(app, effect, painter);
     std::vector<uint32_t> pixels = DrawFrame(app, nullptr);
     if (app.surfaceWidth != kTileWidth || app.surfaceHeight != kTileHeight) {
         throw RunError("the frame of " + std::string(EffectName(effect)) + " is " + std::to_string(app.surfaceWidth) +
@@ -163,26 +180,46 @@ double TextWidth(cairo_t* cr, const std::string& text, double size)
     return extents.x_advance;
 }
 
-// The menu label and, dimmer, the effect's name, centred in the band.
-void DrawLabel(cairo_t* cr, Effect effect, double x, double y)
+struct LabelPart {
+    std::string text;
+    double size;
+    uint32_t colour;
+};
+
+// The parts one after another, centred in the band under a tile at (x, y).
+void DrawLabel(cairo_t* cr, const std::vector<LabelPart>& parts, double x, double y)
 {
-    const std::string label = Utf8(kEffectLabels[effect]);
-    const std::string name = EffectName(effect);
     cairo_select_font_face(cr, kLabelFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    const double labelWidth = TextWidth(cr, label, kLabelSize);
-    const double nameWidth = TextWidth(cr, name, kNameSize);
-    const double left = x + (kTileWidth - labelWidth - kLabelGap - nameWidth) / 2.0;
-    const double baseline = y + kLabelHeight / 2.0 + kLabelSize * 0.35;
+    std::vector<double> widths;
+    double total = kLabelGap * static_cast<double>(parts.size() - 1);
+    for (const LabelPart& part : parts) {
+        widths.push_back(TextWidth(cr, part.text, part.size));
+        total += widths.back();
+    }
+    double left = x + (kTileWidth - total) / 2.0;
+    const double baseline = y + kTileHeight + kLabelHeight / 2.0 + kLabelSize * 0.35;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        cairo_set_font_size(cr, parts[i].size);
+        SetSourceColour(cr, parts[i].colour);
+        cairo_move_to(cr, left, baseline);
+        cairo_show_text(cr, parts[i].text.c_str());
+        left += widths[i] + kLabelGap;
+    }
+}
 
-    cairo_set_font_size(cr, kLabelSize);
-    SetSourceColour(cr, 0xFFE6F4FFu);
-    cairo_move_to(cr, left, baseline);
-    cairo_show_text(cr, label.c_str());
+// The menu label and, dimmer, the effect's name.
+std::vector<LabelPart> EffectLabel(Effect effect)
+{
+    return {{Utf8(kEffectLabels[effect]), kLabelSize, kLabelColour}, {EffectName(effect), kNameSize, kNameColour}};
+}
 
-    cairo_set_font_size(cr, kNameSize);
-    SetSourceColour(cr, 0xFF7F93B0u);
-    cairo_move_to(cr, left + labelWidth + kLabelGap, baseline);
-    cairo_show_text(cr, name.c_str());
+// The frame and its label band, the tile's top-left corner at (x, y).
+void DrawBandedTile(cairo_t* cr, Effect effect, port::PainterKind painter, const std::vector<LabelPart>& label,
+                    double x, double y)
+{
+    StopIfInterrupted();
+    DrawTile(cr, effect, painter, x, y);
+    DrawLabel(cr, label, x, y);
 }
 
 }  // namespace
@@ -192,20 +229,33 @@ void SheetPreview(const SheetOptions& options)
     Outputs outputs;
     const std::string path = outputs.Reserve(options.out);
 
-    Canvas canvas;
-    cairo_t* cr = canvas.Context();
-    SetSourceColour(cr, kSheetBackground);
-    cairo_paint(cr);
+    const Canvas canvas(kSheetWidth, kSheetHeight);
     for (int e = 0; e < kEffectCount; ++e) {
-        StopIfInterrupted();
-        const double x = (e % kSheetColumns) * kTileWidth;
-        const double y = (e / kSheetColumns) * (kTileHeight + kLabelHeight);
-        DrawTile(cr, static_cast<Effect>(e), x, y);
-        DrawLabel(cr, static_cast<Effect>(e), x, y + kTileHeight);
+        const auto effect = static_cast<Effect>(e);
+        DrawBandedTile(canvas.Context(), effect, options.painter, EffectLabel(effect), (e % kSheetColumns) * kTileWidth,
+                       (e / kSheetColumns) * kBandedTileHeight);
     }
+    canvas.WritePngTo(path);
+    outputs.Commit();
+}
 
-    const std::vector<uint32_t> pixels = canvas.Pixels();
-    WritePng(path, kSheetWidth, kSheetHeight, pixels.data());
+void ComparePreview(const CompareOptions& options)
+{
+    Outputs outputs;
+    const std::string path = outputs.Reserve(options.out);
+
+    const Canvas canvas(kCompareWidth, kCompareHeight);
+    for (int e = 0; e < kEffectCount; ++e) {
+        const auto effect = static_cast<Effect>(e);
+        std::vector<LabelPart> cairo = EffectLabel(effect);
+        std::vector<LabelPart> own = cairo;
+        cairo.insert(cairo.begin(), {"Cairo", kLabelSize, kCairoColour});
+        own.insert(own.begin(), {"ours", kLabelSize, kOwnColour});
+        const double y = e * kBandedTileHeight;
+        DrawBandedTile(canvas.Context(), effect, port::PainterKind::Cairo, cairo, kCairoColumn * kTileWidth, y);
+        DrawBandedTile(canvas.Context(), effect, port::PainterKind::Own, own, kOwnColumn * kTileWidth, y);
+    }
+    canvas.WritePngTo(path);
     outputs.Commit();
 }
 

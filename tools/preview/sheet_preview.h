@@ -1,5 +1,6 @@
 // `zuvo-preview sheet`: all ten effects side by side in one labelled picture,
-// on a dark background so the glow reads as it does on a desktop.
+// on a dark background so the glow reads as it does on a desktop; and
+// `compare`: the same frames by both painters, side by side.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,17 @@ constexpr int kTileHeight = 427;
 constexpr int kLabelHeight = 48;
 constexpr uint32_t kSheetBackground = 0xFF0D1424u;  // opaque, 0xAARRGGBB
 
-// Draws every tile and writes the PNG. Throws RunError or Interrupted;
-// nothing is written then.
+// In `compare`, effect e's row is row e: its frame drawn by Cairo in column
+// kCairoColumn and by our own rasteriser in kOwnColumn, each a tile as in
+// the sheet with the painter's name leading its label.
+constexpr int kCompareColumns = 2;
+constexpr int kCompareRows = kEffectCount;
+constexpr int kCairoColumn = 0;
+constexpr int kOwnColumn = 1;
+
+// Draw every tile and write the PNG. Throw RunError or Interrupted; nothing
+// is written then.
 void SheetPreview(const SheetOptions& options);
+void ComparePreview(const CompareOptions& options);
 
 }  // namespace preview
