@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds and tests the
 # native build (plain and with sanitizers), fuzzes the random run of the whole
-# program for a minute, builds the native zuvo for X11 desktops, runs its
-# end-to-end checks on a virtual display (the program itself, then what real
-# desktops do to it) and checks its install and package,
+# program and the rasteriser for a minute, builds the native zuvo for X11
+# desktops, runs its end-to-end checks on a virtual display (the program
+# itself, then what real desktops do to it) and checks its install and package,
 # then cross-builds zuvo.exe and runs the end-to-end tests under Wine: the
 # smoke test, the silk effect, the nine cursor effects and the robustness
 # checks.
@@ -31,7 +31,7 @@ cmake --build --preset asan -j2
 section "Sanitizer tests"
 ctest --preset asan
 
-section "Fuzzing the random run (60 s)"
+section "Fuzzing the random run and the rasteriser (60 s)"
 bash scripts/fuzz.sh 60
 
 section "Native zuvo for X11 desktops"
