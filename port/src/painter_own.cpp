@@ -13,6 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kFlatness = 0.02;  // largest gap between an ellipse and its polygon, in pixels
 constexpr int kFewestSides = 8;
 constexpr int kMostSides = 8192;
+constexpr double kSmallRing = 24.0;  // outer radius in pixels up to which a ring is filled, not stroked
 
 // Sides for an ellipse of radius `radius` pixels.
 int SidesFor(double radius)
@@ -58,15 +59,23 @@ public:
         raster::FillPolygon(raster_, points_.data(), sides, source);
     }
 
+    // A ring small enough that its sides come within a pixel or two of each
+    // other is filled as the area between its two offset curves, exactly; a
+    // larger one is stroked as a closed polyline, its corners round as a
+    // smooth curve has none.
     void DrawEllipse(const D2D1_ELLIPSE& ellipse, float width, const StrokeStyle* style, const Paint& paint) override
     {
         raster::Source source;
         if (!paint.ToSource(toCanvas_, &source)) {
             return;
         }
+        if (FillRing(ellipse, width, source)) {
+            return;
+        }
         const int sides = Flatten(ellipse, false);
-        raster::StrokePolyline(raster_, points_.data(), sides, true, StrokeStyle::PenFor(style, width * scale_),
-                               source);
+        raster::Pen pen = StrokeStyle::PenFor(style, width * scale_);
+        pen.join = raster::Join::Round;
+        raster::StrokePolyline(raster_, points_.data(), sides, true, pen, source);
     }
 
     void DrawFigure(const D2D1_POINT_2F* points, UINT count, float width, const StrokeStyle* style,
@@ -111,21 +120,74 @@ private:
     {
         const double rx = std::fabs(static_cast<double>(e.radiusX));
         const double ry = std::fabs(static_cast<double>(e.radiusY));
-        const D2D1_MATRIX_3X2_F& m = toCanvas_;
-        const double stretch = std::max(std::hypot(m._11, m._12), std::hypot(m._21, m._22));
-        const int sides = SidesFor(std::max(rx, ry) * stretch);
+        const int sides = SidesFor(std::max(rx, ry) * Stretch());
         const double step = 2.0 * kPi / sides;
         const double grow = keepArea ? std::sqrt(step / std::sin(step)) : 1.0;
+        points_.resize(static_cast<size_t>(sides));
+        AddOffsetCurve(e, sides, 0.0, grow, 0);
+        return sides;
+    }
+
+    // Points k0.. of points_: the curve at distance `offset` outside the
+    // ellipse (inside when negative), radii scaled by `grow`, backwards when
+    // the offset is negative so that it cuts a hole.
+    void AddOffsetCurve(const D2D1_ELLIPSE& e, int sides, double offset, double grow, size_t k0)
+    {
+        const double rx = std::fabs(static_cast<double>(e.radiusX));
+        const double ry = std::fabs(static_cast<double>(e.radiusY));
+        const double step = 2.0 * kPi / sides * (offset < 0.0 ? -1.0 : 1.0);
         const double turnCos = std::cos(step), turnSin = std::sin(step);
         double c = 1.0, s = 0.0;
-        points_.resize(static_cast<size_t>(sides));
         for (int k = 0; k < sides; ++k) {
-            points_[static_cast<size_t>(k)] = Map(e.point.x + grow * rx * c, e.point.y + grow * ry * s);
+            double x = grow * rx * c, y = grow * ry * s;
+            if (offset != 0.0) {
+                // Along the outward normal, (ry cos, rx sin) made unit.
+                const double nx = ry * c, ny = rx * s;
+                const double length = std::sqrt(nx * nx + ny * ny);
+                if (length > 0.0) {
+                    x += offset * grow * nx / length;
+                    y += offset * grow * ny / length;
+                }
+            }
+            points_[k0 + static_cast<size_t>(k)] = Map(e.point.x + x, e.point.y + y);
             const double turned = c * turnCos - s * turnSin;
             s = s * turnCos + c * turnSin;
             c = turned;
         }
-        return sides;
+    }
+
+    // The ring as the area between its offset curves, when it is small and
+    // its inner curve has no loops; false otherwise.
+    bool FillRing(const D2D1_ELLIPSE& e, float width, const raster::Source& source)
+    {
+        const double rx = std::fabs(static_cast<double>(e.radiusX));
+        const double ry = std::fabs(static_cast<double>(e.radiusY));
+        const double half = 0.5 * static_cast<double>(width);
+        const double outer = (std::max(rx, ry) + half) * Stretch();
+        const double least = std::min(rx, ry), most = std::max(rx, ry);
+        const bool solid = half >= least;
+        // The inner curve folds on itself where the ellipse bends tighter than the half width.
+        const bool clean = most > 0.0 && half < least * least / most;
+        if (!(outer <= kSmallRing) || !(solid || clean)) {
+            return false;
+        }
+        const int sides = SidesFor(outer);
+        const double step = 2.0 * kPi / sides;
+        const double grow = std::sqrt(step / std::sin(step));
+        int sizes[2] = {sides, sides};
+        points_.resize(static_cast<size_t>(solid ? sides : 2 * sides));
+        AddOffsetCurve(e, sides, half, grow, 0);
+        if (!solid) {
+            AddOffsetCurve(e, sides, -half, grow, static_cast<size_t>(sides));
+        }
+        raster::FillContours(raster_, points_.data(), sizes, solid ? 1 : 2, source);
+        return true;
+    }
+
+    double Stretch() const
+    {
+        const D2D1_MATRIX_3X2_F& m = toCanvas_;
+        return std::max(std::hypot(m._11, m._12), std::hypot(m._21, m._22));
     }
 
     raster::Raster raster_;

@@ -1,6 +1,7 @@
 // The portable Direct2D renderer: trace lines, real pixels in the DIB,
 // reference counts and injected faults.
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "port/d2d1.h"
 #include "port/desktop.h"
+#include "internal.h"
 #include "support/fixture.h"
 
 namespace {
@@ -539,6 +541,125 @@ TEST_F(D2DTest, DrawingCalls_OutsideBeginDraw_TraceButLeaveDibAlone)
     EXPECT_TRUE(FAILED(target->EndDraw(nullptr, nullptr)));
     EXPECT_EQ(TraceLines().size(), 4u);
     EXPECT_EQ(Pixel(20, 20).a, 1);
+}
+
+// ---- what a pass changes ----------------------------------------------------
+
+// A pixel the target never drew (written straight into the DIB, outside any
+// pass) shows whether a clear reached it.
+constexpr int kStrayX = 60;
+constexpr int kStrayY = 44;
+
+TEST_F(D2DTest, Clear_AfterEarlierPasses_ReachesWhatTheyDrewOrAllWhenItCannotTell)
+{
+    const D2D1_COLOR_F transparent = {0.0f, 0.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* name;
+        std::function<void()> between;  // after the drawing pass, before the clearing one
+        D2D1_COLOR_F clear;
+        bool strayCleared;
+    };
+    const Case cases[] = {
+        {"same DIB and rectangle: only the drawn pixels", [] {}, transparent, false},
+        {"bound again to another rectangle: everything", [&] { Bind({0, 0, kWidth, kHeight - 1}); }, transparent,
+         true},
+        {"an opaque colour: everything", [] {}, kOpaqueWhite, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bind({0, 0, kWidth, kHeight});
+        target->BeginDraw();
+        target->Clear(&kOpaqueWhite);  // a known start: everything drawn
+        target->Clear(&transparent);
+        SetColour(kOpaqueWhite);
+        Fill(20.0f, 20.0f, 6.0f, brush);
+        target->EndDraw(nullptr, nullptr);
+        bits[kStrayY * kWidth + kStrayX] = 0x01020304u;
+        c.between();
+        target->BeginDraw();
+        target->Clear(&c.clear);
+        target->EndDraw(nullptr, nullptr);
+        EXPECT_EQ(Pixel(20, 20).a, c.clear.a > 0.0f ? 255 : 0);
+        EXPECT_EQ(bits[kStrayY * kWidth + kStrayX] == 0x01020304u, !c.strayCleared);
+    }
+}
+
+// The render target reports each pass's changed pixels to the DIB, so a
+// present copies only those: what it cleared and what it drew.
+TEST_F(D2DTest, EndDraw_Pass_ReportsWhatItClearedAndDrewToTheDib)
+{
+    const D2D1_COLOR_F transparent = {0.0f, 0.0f, 0.0f, 0.0f};
+    SetColour(kOpaqueWhite);
+    target->BeginDraw();
+    target->Clear(&kOpaqueWhite);
+    target->EndDraw(nullptr, nullptr);
+    port::detail::TakeDibChanges(dc);
+
+    target->BeginDraw();
+    target->Clear(&transparent);  // everything was drawn: all of it
+    Fill(10.0f, 10.0f, 3.0f, brush);
+    target->EndDraw(nullptr, nullptr);
+    const port::detail::DibChanges first = port::detail::TakeDibChanges(dc);
+    EXPECT_EQ(first.rect.left, 0);
+    EXPECT_EQ(first.rect.right, kWidth);
+
+    target->BeginDraw();
+    target->Clear(&transparent);  // only the disc at (10, 10)
+    Fill(40.0f, 30.0f, 3.0f, brush);
+    target->EndDraw(nullptr, nullptr);
+    const port::detail::DibChanges second = port::detail::TakeDibChanges(dc);
+    EXPECT_TRUE(second.known);
+    // Both discs, each reaching about 3 pixels from its centre, and nothing far beyond.
+    EXPECT_LE(second.rect.left, 7);
+    EXPECT_GE(second.rect.left, 5);
+    EXPECT_LE(second.rect.top, 7);
+    EXPECT_GE(second.rect.right, 43);
+    EXPECT_LE(second.rect.right, 45);
+    EXPECT_GE(second.rect.bottom, 33);
+    EXPECT_LE(second.rect.bottom, 35);
+}
+
+TEST_F(D2DTest, Strokes_TransformWidensUnevenly_RefusedInTheTraceWhileFillsDraw)
+{
+    const D2D1_MATRIX_3X2_F stretch = {2.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    target->BeginDraw();
+    target->Clear(nullptr);
+    target->SetTransform(&stretch);
+    SetColour(kOpaqueWhite);
+    target->DrawLine({5.0f, 10.0f}, {25.0f, 10.0f}, brush, 4.0f, nullptr);
+    const D2D1_ELLIPSE ring = {{10.0f, 30.0f}, 5.0f, 5.0f};
+    target->DrawEllipse(&ring, brush, 2.0f, nullptr);
+    Fill(20.0f, 30.0f, 3.0f, brush);
+    target->EndDraw(nullptr, nullptr);
+    const std::vector<std::string> lines = TraceLines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[4], "Refused uneven-transform");
+    EXPECT_EQ(lines[6], "Refused uneven-transform");
+    EXPECT_EQ(Pixel(30, 10).a, 0);  // where the line would be
+    EXPECT_EQ(Pixel(40, 30).a, 255);  // the disc, stretched to (40, 30)
+}
+
+TEST_F(D2DTest, SetPainter_EitherPainter_DrawsTheSameDisc)
+{
+    std::vector<uint32_t> drawn[2];
+    const port::PainterKind painters[2] = {port::PainterKind::Own, port::PainterKind::Cairo};
+    for (int k = 0; k < 2; ++k) {
+        port::SetPainter(painters[k]);
+        target->BeginDraw();
+        target->Clear(nullptr);
+        SetColour({0.2f, 0.6f, 1.0f, 0.8f});
+        Fill(30.3f, 20.6f, 9.2f, brush);
+        target->EndDraw(nullptr, nullptr);
+        drawn[k].assign(bits, bits + kWidth * kHeight);
+    }
+    int differing = 0;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        const int own = static_cast<int>(drawn[0][i] >> 24), cairo = static_cast<int>(drawn[1][i] >> 24);
+        EXPECT_LE(std::abs(own - cairo), 24) << "pixel " << i;
+        differing += own != cairo;
+    }
+    // Two painters, not one painting twice: edge pixels differ a little.
+    EXPECT_GT(differing, 0);
 }
 
 // ---- path geometries --------------------------------------------------------

@@ -10,6 +10,11 @@
 namespace port::raster {
 namespace {
 
+float Clamp01(float v)
+{
+    return std::min(1.0f, std::max(0.0f, v));
+}
+
 // A straight channel in 0..1 as the 8 bits a 16-bit colour keeps.
 inline uint32_t Channel16To8(double value)
 {
@@ -17,10 +22,13 @@ inline uint32_t Channel16To8(double value)
     return static_cast<uint32_t>(clamped * 65535.0 + 0.5) >> 8;
 }
 
+// Each channel kept within 0..1 first, as Cairo keeps them, so no colour
+// outgrows its alpha.
 uint32_t SolidPixel(const Colour& c)
 {
-    const double a = std::min(1.0f, std::max(0.0f, c.a));
-    return Channel16To8(c.b * a) | Channel16To8(c.g * a) << 8 | Channel16To8(c.r * a) << 16 | Channel16To8(a) << 24;
+    const double a = Clamp01(c.a);
+    return Channel16To8(Clamp01(c.b) * a) | Channel16To8(Clamp01(c.g) * a) << 8 |
+           Channel16To8(Clamp01(c.r) * a) << 16 | Channel16To8(a) << 24;
 }
 
 inline uint32_t Channel8(float value)
@@ -28,10 +36,6 @@ inline uint32_t Channel8(float value)
     return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, value * 255.0f + 0.5f)));
 }
 
-float Clamp01(float v)
-{
-    return std::min(1.0f, std::max(0.0f, v));
-}
 
 // The pixels drawn on: the layer on top, or the canvas.
 Canvas Target(Raster& raster, Box** drawn)
@@ -136,7 +140,11 @@ void Clear(Raster& raster, const Box& area, Colour colour)
         uint32_t* row = canvas.pixels + static_cast<size_t>(y) * canvas.stride;
         std::fill(row + box.left, row + box.right, pixel);
     }
-    *drawn = Union(*drawn, box);
+    // A layer's clear is composited with it; the canvas's own is its
+    // caller's to account for.
+    if (raster.depth > 0) {
+        *drawn = Union(*drawn, box);
+    }
 }
 
 void PushLayer(Raster& raster)
@@ -187,6 +195,8 @@ void PrepareCover(Raster& raster)
         raster.cover.assign(size, 0.0f);
         raster.spanLeft.assign(static_cast<size_t>(height), width + kCoverPadding);
         raster.spanRight.assign(static_cast<size_t>(height), 0);
+        raster.rowLeft.assign(static_cast<size_t>(height), 0);
+        raster.rowRight.assign(static_cast<size_t>(height), 0);
         raster.top = height;
         raster.bottom = 0;
     }

@@ -93,7 +93,10 @@ void AddEdge(Raster& raster, Point p, Point q)
         }
     }
     cuts[count++] = 1.0;
-    std::sort(cuts, cuts + count);
+    // At most two cuts between 0 and 1: put them in order.
+    if (count == 4 && cuts[1] > cuts[2]) {
+        std::swap(cuts[1], cuts[2]);
+    }
     for (int k = 0; k + 1 < count; ++k) {
         const double s0 = cuts[k], s1 = cuts[k + 1];
         const auto clampX = [&](double x) { return static_cast<float>(std::min(width, std::max(0.0, x))); };
@@ -122,17 +125,28 @@ void ResolveRows(Raster& raster)
 
 void FillPolygon(Raster& raster, const Point* points, int count, const Source& source)
 {
-    if (count < 3) {
-        return;
+    FillContours(raster, points, &count, 1, source);
+}
+
+void FillContours(Raster& raster, const Point* points, const int* sizes, int contours, const Source& source)
+{
+    int total = 0;
+    for (int c = 0; c < contours; ++c) {
+        if (sizes[c] < 3) {
+            return;
+        }
+        total += sizes[c];
     }
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < total; ++k) {
         if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y)) {
             return;
         }
     }
     PrepareCover(raster);
-    for (int k = 0; k < count; ++k) {
-        AddEdge(raster, points[k], points[(k + 1) % count]);
+    for (int c = 0, first = 0; c < contours; first += sizes[c], ++c) {
+        for (int k = 0; k < sizes[c]; ++k) {
+            AddEdge(raster, points[first + k], points[first + (k + 1) % sizes[c]]);
+        }
     }
     ResolveRows(raster);
     PaintCover(raster, source);

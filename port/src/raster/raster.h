@@ -98,8 +98,9 @@ struct Raster {
     std::vector<int> spanRight;  // per row, one past the last
     int top = 0;
     int bottom = 0;
+    std::vector<int> rowLeft;    // a band's columns per row, reused band to band
+    std::vector<int> rowRight;
     std::vector<Point> corners;  // a stroke's distinct points, reused figure to figure
-    std::vector<float> joints;   // how far the flat ends reach past each corner
 };
 
 // Starts drawing onto `canvas`; any layer left from before is dropped.
@@ -108,10 +109,14 @@ void Begin(Raster& raster, const Canvas& canvas);
 void End(Raster& raster);
 
 // Sets every pixel of `area` (clipped to the canvas) to the premultiplied
-// colour, on the layer on top or else the canvas.
+// colour, on the layer on top or else the canvas; only a layer counts it as
+// drawn.
 void Clear(Raster& raster, const Box& area, Colour colour);
 
 void FillPolygon(Raster& raster, const Point* points, int count, const Source& source);
+// Several closed contours, one after another in `points`, `sizes[c]`
+// points each; where they wind opposite ways they cut holes.
+void FillContours(Raster& raster, const Point* points, const int* sizes, int contours, const Source& source);
 void StrokePolyline(Raster& raster, const Point* points, int count, bool closed, const Pen& pen,
                     const Source& source);
 

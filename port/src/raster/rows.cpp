@@ -1,10 +1,23 @@
 #include "raster/rows.h"
 
+#include <cmath>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace port::raster {
+
+namespace {
+
+// Beyond a round end: the pixel's area behind the tangent of the disc of
+// half-width radius round (dx, dy) away.
+float RoundEndCoverage(float dx, float dy, float half)
+{
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float inverse = d > 0.0f ? 1.0f / d : 0.0f;
+    return BandCoverage(d, half, SpreadOf(dx * inverse, dy * inverse));
+}
 
 void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
 {
@@ -12,18 +25,39 @@ void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
     const float alongRow = qy * s.uy;
     const float acrossRow = qy * s.ux;
     const float end = s.length + s.extendEnd;
+    const bool wide = s.half >= s.spread.half;
     for (int x = left; x < right; ++x) {
         const float qx = static_cast<float>(x) + 0.5f - s.ax;
         const float t = qx * s.ux + alongRow;
-        const float v = acrossRow - qx * s.uy;
-        const float across = BandCoverage(v, s.half, s.spread);
-        const float fromStart = t + s.extendStart;
-        const float toEnd = end - t;
-        // Away from both ends the pixel lies wholly between them.
-        const bool inside = fromStart >= s.spread.half && toEnd >= s.spread.half;
-        const float along =
-            inside ? 1.0f : Max(EdgeCoverage(fromStart, s.spread) + EdgeCoverage(toEnd, s.spread) - 1.0f, 0.0f);
-        cover[x] = Max(cover[x], across * along);
+        float c = 0.0f;
+        if (s.roundStart && t < 0.0f) {
+            c = RoundEndCoverage(qx, qy, s.half);
+        } else if (s.roundEnd && t > s.length) {
+            c = RoundEndCoverage(qx - s.length * s.ux, qy - s.length * s.uy, s.half);
+        } else {
+            const float v = acrossRow - qx * s.uy;
+            // A band wider than a pixel meets it with one edge at most.
+            const float across =
+                wide ? EdgeCoverage(s.half - std::fabs(v), s.spread) : BandCoverage(v, s.half, s.spread);
+            const float fromStart = s.roundStart ? 1e30f : t + s.extendStart;
+            const float toEnd = s.roundEnd ? 1e30f : end - t;
+            // Away from both ends the pixel lies wholly between them.
+            const bool inside = fromStart >= s.spread.half && toEnd >= s.spread.half;
+            const float along =
+                inside ? 1.0f : Max(EdgeCoverage(fromStart, s.spread) + EdgeCoverage(toEnd, s.spread) - 1.0f, 0.0f);
+            c = across * along;
+        }
+        cover[x] = Max(cover[x], c);
+    }
+}
+
+}  // namespace
+
+void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size_t stride)
+{
+    for (int y = spans.first; y < spans.last; ++y) {
+        BandRowScalar(band, cover + static_cast<size_t>(y) * stride, spans.left[y], spans.right[y],
+                      static_cast<float>(y) + 0.5f);
     }
 }
 
@@ -132,36 +166,86 @@ inline void OverFour(uint32_t* at, __m128i sources, __m128i m)
 
 }  // namespace
 
-void BandRow(const Band& s, float* cover, int left, int right, float py)
+// RoundEndCoverage, four at a time.
+inline __m128 RoundEndLanes(__m128 dx, __m128 dy, __m128 half)
 {
-    const float qy = py - s.ay;
-    const __m128 alongRow = _mm_set1_ps(qy * s.uy);
-    const __m128 acrossRow = _mm_set1_ps(qy * s.ux);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+    const __m128 inverse = _mm_and_ps(_mm_cmpgt_ps(d, zero), _mm_div_ps(one, d));
+    const __m128 x = _mm_andnot_ps(signBit, _mm_mul_ps(dx, inverse));
+    const __m128 y = _mm_andnot_ps(signBit, _mm_mul_ps(dy, inverse));
+    // SpreadOf, lane by lane.
+    const __m128 a = _mm_max_ps(_mm_max_ps(x, y), _mm_set1_ps(0.5f));
+    const __m128 b = _mm_max_ps(_mm_min_ps(x, y), _mm_set1_ps(kLeastSpread));
+    const __m128 width = _mm_add_ps(a, b);
+    const SpreadLanes n = {b,
+                           width,
+                           _mm_mul_ps(_mm_set1_ps(0.5f), width),
+                           a,
+                           _mm_div_ps(one, a),
+                           _mm_div_ps(one, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), a), b)),
+                           _mm_mul_ps(_mm_set1_ps(0.5f), b)};
+    const __m128 edges = _mm_add_ps(EdgeLanes(_mm_sub_ps(half, d), n), EdgeLanes(_mm_add_ps(half, d), n));
+    return _mm_max_ps(_mm_sub_ps(edges, one), zero);
+}
+
+void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride)
+{
     const __m128 ux = _mm_set1_ps(s.ux), uy = _mm_set1_ps(s.uy), ax = _mm_set1_ps(s.ax);
     const __m128 half = _mm_set1_ps(s.half);
+    const __m128 length = _mm_set1_ps(s.length);
+    const __m128 endX = _mm_set1_ps(s.length * s.ux), endY = _mm_set1_ps(s.length * s.uy);
     const __m128 extendStart = _mm_set1_ps(s.extendStart);
     const __m128 end = _mm_set1_ps(s.length + s.extendEnd);
-    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), far = _mm_set1_ps(1e30f);
+    const __m128 roundStart = _mm_castsi128_ps(_mm_set1_epi32(s.roundStart ? -1 : 0));
+    const __m128 roundEnd = _mm_castsi128_ps(_mm_set1_epi32(s.roundEnd ? -1 : 0));
     const __m128 offsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
     const SpreadLanes n = Lanes(s.spread);
-    int x = left;
-    for (; x + 4 <= right; x += 4) {
-        const __m128 qx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), offsets), ax);
-        const __m128 t = _mm_add_ps(_mm_mul_ps(qx, ux), alongRow);
-        const __m128 v = _mm_sub_ps(acrossRow, _mm_mul_ps(qx, uy));
-        const __m128 across = _mm_max_ps(
-            _mm_sub_ps(_mm_add_ps(EdgeLanes(_mm_sub_ps(half, v), n), EdgeLanes(_mm_add_ps(half, v), n)), one), zero);
-        const __m128 fromStart = _mm_add_ps(t, extendStart);
-        const __m128 toEnd = _mm_sub_ps(end, t);
-        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(fromStart, n.half), _mm_cmpge_ps(toEnd, n.half));
-        __m128 along = one;
-        if (_mm_movemask_ps(inside) != 0xf) {
-            const __m128 edges = _mm_add_ps(EdgeLanes(fromStart, n), EdgeLanes(toEnd, n));
-            along = _mm_or_ps(_mm_and_ps(inside, one), _mm_andnot_ps(inside, _mm_max_ps(_mm_sub_ps(edges, one), zero)));
+    const bool wide = s.half >= s.spread.half;
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    for (int y = spans.first; y < spans.last; ++y) {
+        float* row = cover + static_cast<size_t>(y) * stride;
+        const float qyScalar = static_cast<float>(y) + 0.5f - s.ay;
+        const __m128 qy = _mm_set1_ps(qyScalar);
+        const __m128 alongRow = _mm_set1_ps(qyScalar * s.uy);
+        const __m128 acrossRow = _mm_set1_ps(qyScalar * s.ux);
+        const int right = spans.right[y];
+        int x = spans.left[y];
+        for (; x + 4 <= right; x += 4) {
+            const __m128 qx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), offsets), ax);
+            const __m128 t = _mm_add_ps(_mm_mul_ps(qx, ux), alongRow);
+            const __m128 v = _mm_sub_ps(acrossRow, _mm_mul_ps(qx, uy));
+            const __m128 across =
+                wide ? EdgeLanes(_mm_sub_ps(half, _mm_andnot_ps(signBit, v)), n)
+                     : _mm_max_ps(_mm_sub_ps(_mm_add_ps(EdgeLanes(_mm_sub_ps(half, v), n), EdgeLanes(_mm_add_ps(half, v), n)),
+                                             one),
+                                  zero);
+            const __m128 fromStart = _mm_or_ps(_mm_and_ps(roundStart, far),
+                                               _mm_andnot_ps(roundStart, _mm_add_ps(t, extendStart)));
+            const __m128 toEnd = _mm_or_ps(_mm_and_ps(roundEnd, far), _mm_andnot_ps(roundEnd, _mm_sub_ps(end, t)));
+            const __m128 inside = _mm_and_ps(_mm_cmpge_ps(fromStart, n.half), _mm_cmpge_ps(toEnd, n.half));
+            __m128 along = one;
+            if (_mm_movemask_ps(inside) != 0xf) {
+                const __m128 edges = _mm_add_ps(EdgeLanes(fromStart, n), EdgeLanes(toEnd, n));
+                along = _mm_or_ps(_mm_and_ps(inside, one),
+                                  _mm_andnot_ps(inside, _mm_max_ps(_mm_sub_ps(edges, one), zero)));
+            }
+            __m128 c = _mm_mul_ps(across, along);
+            const __m128 beforeStart = _mm_and_ps(roundStart, _mm_cmplt_ps(t, zero));
+            const __m128 pastEnd = _mm_andnot_ps(beforeStart, _mm_and_ps(roundEnd, _mm_cmpgt_ps(t, length)));
+            if (_mm_movemask_ps(_mm_or_ps(beforeStart, pastEnd)) != 0) {
+                // Measured from the start, or from the end past it.
+                const __m128 dx = _mm_sub_ps(qx, _mm_and_ps(pastEnd, endX));
+                const __m128 dy = _mm_sub_ps(qy, _mm_and_ps(pastEnd, endY));
+                const __m128 beyond = _mm_or_ps(beforeStart, pastEnd);
+                c = _mm_or_ps(_mm_and_ps(beyond, RoundEndLanes(dx, dy, half)), _mm_andnot_ps(beyond, c));
+            }
+            _mm_storeu_ps(row + x, _mm_max_ps(_mm_loadu_ps(row + x), c));
         }
-        _mm_storeu_ps(cover + x, _mm_max_ps(_mm_loadu_ps(cover + x), _mm_mul_ps(across, along)));
+        BandRowScalar(s, row, x, right, static_cast<float>(y) + 0.5f);
     }
-    BandRowScalar(s, cover, x, right, py);
 }
 
 void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
@@ -202,9 +286,9 @@ void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32
 
 #else
 
-void BandRow(const Band& band, float* cover, int left, int right, float py)
+void BandRows(const Band& band, const BandSpans& spans, float* cover, size_t stride)
 {
-    BandRowScalar(band, cover, left, right, py);
+    BandRowsScalar(band, spans, cover, stride);
 }
 
 void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)

@@ -4,6 +4,7 @@
 // a row and on other processors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/coverage.h"
@@ -16,16 +17,30 @@ struct Band {
     float ux, uy;       // unit direction
     float length;
     float half;         // half the stroke width
-    float extendStart;  // how far the flat ends reach past the points
+    float extendStart;  // how far a flat end reaches past its point
     float extendEnd;
+    bool roundStart;    // a round end: beyond its point, the disc of the half width
+    bool roundEnd;
+    float inverseUx;  // 1 / ux and 1 / uy, zero where that is not wanted
+    float inverseUy;
     Spread spread;  // of the direction, which is also the normal's
 };
 
-// Raises cover[left..right) of the row whose pixel centres are at `py` to
-// the band's coverage where that is larger: the area across the band times
-// the area along it.
-void BandRow(const Band& band, float* cover, int left, int right, float py);
-void BandRowScalar(const Band& band, float* cover, int left, int right, float py);
+// The columns a band reaches in rows first..last-1: row y from left[y] to
+// right[y] - 1, empty where right[y] <= left[y].
+struct BandSpans {
+    int first;
+    int last;
+    const int* left;
+    const int* right;
+};
+
+// Raises the coverage in each span (cover + y * stride is row y, pixel
+// centres at y + 0.5) to the band's where that is larger: between its ends
+// the area across the band times the area along it; beyond a round end the
+// area behind the disc's tangent nearest the pixel.
+void BandRows(const Band& band, const BandSpans& spans, float* cover, size_t stride);
+void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size_t stride);
 
 // Paints `colour` (premultiplied BGRA) over row[left..right) through the
 // coverage there, source-over in 8-bit arithmetic, and zeroes the coverage.

@@ -1,14 +1,13 @@
-// Strokes: each segment of a polyline is a band with flat ends, each round
-// end or sharp corner a disc, and a pixel takes the largest coverage any
-// piece gives it, so the figure is one shape (no doubled joints, no dim
-// folds) painted once.
+// Strokes: each segment of a polyline is a band whose ends are round where
+// it meets the next one, and a pixel takes the largest coverage any band
+// gives it, so the figure is one shape (no doubled joints, no dim folds)
+// painted once.
 //
 // A band's coverage at a pixel centre is the exact area across it times the
-// exact area along it. Where a polyline turns gently, the two bands meeting
-// there are lengthened to the corner's miter, which a round join differs
-// from by less than a pixel can show; a sharper turn gets the disc. A stroke
-// thinner than a pixel has its round ends and corners as flat ends moved out
-// to enclose the same area.
+// exact area along it; beyond a round end, the area behind the tangent of
+// the end's disc. A stroke thinner than two pixels has its round caps as
+// flat ends moved out to enclose the same area, which its tiny disc would
+// only blur.
 #include <cmath>
 
 #include "raster/mask.h"
@@ -18,12 +17,19 @@ namespace port::raster {
 namespace {
 
 constexpr float kQuarterPi = 0.78539816f;
-constexpr float kThinHalfWidth = 0.75f;  // below: round ends as area-matched flat ends
+constexpr float kThinHalfWidth = 1.0f;   // below: round caps as area-matched flat ends
 constexpr float kMargin = 1.0f;          // reach of a pixel beyond a shape's edge, with room
-constexpr float kGentleTurn = 0.82f;     // cosine of the sharpest turn (35 degrees) a miter stands in for
 constexpr double kCollinear = 1e-6;      // sine of a turn too small to need a corner
+constexpr float kSteep = 1e-3f;          // a direction component below this counts as none
 
-Band MakeBand(Point a, Point b, float half, float extendStart, float extendEnd)
+// The ends of a band: round where it meets the next band or ends in a
+// round cap, else flat, reaching `extend` past the point.
+struct End {
+    bool round;
+    float extend;
+};
+
+Band MakeBand(Point a, Point b, float half, End start, End end)
 {
     Band s{};
     const float dx = b.x - a.x;
@@ -34,8 +40,12 @@ Band MakeBand(Point a, Point b, float half, float extendStart, float extendEnd)
     s.ax = a.x;
     s.ay = a.y;
     s.half = half;
-    s.extendStart = extendStart;
-    s.extendEnd = extendEnd;
+    s.extendStart = start.extend;
+    s.extendEnd = end.extend;
+    s.roundStart = start.round;
+    s.roundEnd = end.round;
+    s.inverseUx = std::fabs(s.ux) > kSteep ? 1.0f / s.ux : 0.0f;
+    s.inverseUy = std::fabs(s.uy) > kSteep ? 1.0f / s.uy : 0.0f;
     s.spread = SpreadOf(s.ux, s.uy);
     return s;
 }
@@ -88,23 +98,24 @@ bool RowReach(const Band& s, int y, float* lo, float* hi)
 {
     const float qy = static_cast<float>(y) + 0.5f - s.ay;
     float left = -1e30f, right = 1e30f;
-    if (std::fabs(s.uy) > 1e-3f) {
+    if (s.inverseUy != 0.0f) {
         // Across: |qy ux - qx uy| <= half, so qx lies within half / |uy| of qy ux / uy.
-        const float centre = qy * s.ux / s.uy;
-        const float spread = (s.half + kPixelReach) / std::fabs(s.uy);
+        const float centre = qy * s.ux * s.inverseUy;
+        const float spread = (s.half + kPixelReach) * std::fabs(s.inverseUy);
         left = centre - spread;
         right = centre + spread;
     } else if (std::fabs(qy) > s.half + kPixelReach) {
         return false;
     }
-    if (std::fabs(s.ux) > 1e-3f) {
+    const float alongRow = qy * s.uy;
+    const float t0 = -(s.roundStart ? s.half : s.extendStart) - kPixelReach - alongRow;
+    const float t1 = s.length + (s.roundEnd ? s.half : s.extendEnd) + kPixelReach - alongRow;
+    if (s.inverseUx != 0.0f) {
         // Along: t = qx ux + qy uy within the ends.
-        const float t0 = -s.extendStart - kPixelReach - qy * s.uy;
-        const float t1 = s.length + s.extendEnd + kPixelReach - qy * s.uy;
-        const float x0 = t0 / s.ux, x1 = t1 / s.ux;
+        const float x0 = t0 * s.inverseUx, x1 = t1 * s.inverseUx;
         left = std::max(left, std::min(x0, x1));
         right = std::min(right, std::max(x0, x1));
-    } else if (qy * s.uy < -s.extendStart - kPixelReach || qy * s.uy > s.length + s.extendEnd + kPixelReach) {
+    } else if (t0 > 0.0f || t1 < 0.0f) {
         return false;
     }
     if (left > right) {
@@ -121,49 +132,27 @@ long GatherBand(Raster& raster, const Band& s, Point a, Point b)
     long looked = 0;
     const int width = raster.base.width;
     const float reach = s.half + std::max(s.extendStart, s.extendEnd) + kMargin;
-    const int first = PixelAt(std::floor(std::min(a.y, b.y) - reach), raster.base.height);
-    const int last = PixelAt(std::ceil(std::max(a.y, b.y) + reach), raster.base.height);
-    for (int y = first; y < last; ++y) {
+    BandSpans spans = {PixelAt(std::floor(std::min(a.y, b.y) - reach), raster.base.height),
+                       PixelAt(std::ceil(std::max(a.y, b.y) + reach), raster.base.height), raster.rowLeft.data(),
+                       raster.rowRight.data()};
+    for (int y = spans.first; y < spans.last; ++y) {
         float lo = 0.0f, hi = 0.0f;
-        if (!RowReach(s, y, &lo, &hi)) {
-            continue;
-        }
-        const int left = PixelAt(std::floor(lo), width);
-        const int right = PixelAt(std::ceil(hi), width);
-        if (left >= right) {
-            continue;
-        }
-        // Whole groups of four: the row has room past the canvas for them.
-        const int end = left + ((right - left + 3) & ~3);
-        BandRow(s, CoverRow(raster, y), left, end, static_cast<float>(y) + 0.5f);
-        MarkSpan(raster, y, left, end);
-        looked += end - left;
-    }
-    return looked;
-}
-
-// A disc of radius `half`: the area behind its tangent nearest each pixel.
-long GatherDisc(Raster& raster, Point c, float half)
-{
-    const float reach = half + kMargin;
-    const int top = PixelAt(std::floor(c.y - reach), raster.base.height);
-    const int bottom = PixelAt(std::ceil(c.y + reach), raster.base.height);
-    const int left = PixelAt(std::floor(c.x - reach), raster.base.width);
-    const int right = PixelAt(std::ceil(c.x + reach), raster.base.width);
-    for (int y = top; y < bottom; ++y) {
-        float* cover = CoverRow(raster, y);
-        const float dy = static_cast<float>(y) + 0.5f - c.y;
-        for (int x = left; x < right; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - c.x;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            const float inverse = d > 1e-6f ? 1.0f / d : 0.0f;
-            cover[x] = std::max(cover[x], BandCoverage(d, half, SpreadOf(dx * inverse, dy * inverse)));
+        int left = 0, right = 0;
+        if (RowReach(s, y, &lo, &hi)) {
+            left = PixelAt(std::floor(lo), width);
+            right = PixelAt(std::ceil(hi), width);
         }
         if (left < right) {
+            // Whole groups of four: the row has room past the canvas for them.
+            right = left + ((right - left + 3) & ~3);
             MarkSpan(raster, y, left, right);
+            looked += right - left;
         }
+        raster.rowLeft[static_cast<size_t>(y)] = left;
+        raster.rowRight[static_cast<size_t>(y)] = right;
     }
-    return static_cast<long>(std::max(0, bottom - top)) * std::max(0, right - left);
+    BandRows(s, spans, raster.cover.data(), CoverStride(raster));
+    return looked;
 }
 
 double DistanceToSegment(double px, double py, Point a, Point b)
@@ -274,8 +263,8 @@ Point Direction(Point a, Point b)
 }
 
 // The miter's tip on the outer side of a turn at v from direction u1 into
-// u2 with cos(turn) = `dot`, added to the disc the corner has when the
-// miter stays within the limit. A bevel lies within the disc.
+// u2, added to the round joint when the miter stays within the limit. A
+// bevel lies within the round joint.
 long GatherMiter(Raster& raster, Point v, Point u1, Point u2, float half, float miterLimit)
 {
     const double cross = static_cast<double>(u1.x) * u2.y - static_cast<double>(u1.y) * u2.x;
@@ -324,98 +313,144 @@ void KeepDistinct(std::vector<Point>& corners, const Point* points, int count, b
     }
 }
 
-// How far flat ends reach past a figure's end with this cap; a round end
-// of a wide stroke is a disc and reaches nowhere.
-float CapReach(Cap cap, float half)
+// A figure's end with its cap.
+End CapEnd(Cap cap, float half)
 {
     if (cap == Cap::Square) {
-        return half;
+        return {false, half};
     }
-    if (cap == Cap::Round && half < kThinHalfWidth) {
-        return kQuarterPi * half;
+    if (cap == Cap::Round) {
+        return half < kThinHalfWidth ? End{false, kQuarterPi * half} : End{true, 0.0f};
     }
-    return 0.0f;
+    return {false, 0.0f};
 }
 
-// How far the bands meeting at a corner reach past it; negative when the
-// corner is too sharp and takes a disc instead.
-float CornerReach(Point u1, Point u2, float half)
-{
-    if (half < kThinHalfWidth) {
-        return kQuarterPi * half;
-    }
-    const float cosTurn = u1.x * u2.x + u1.y * u2.y;
-    if (cosTurn < kGentleTurn) {
-        return -1.0f;
-    }
-    return half * std::sqrt(std::max(0.0f, (1.0f - cosTurn) / (1.0f + cosTurn)));
-}
-
-// Per corner of the figure, how far the bands reach past it (see above).
-void PlanCorners(Raster& raster, bool closed, const Pen& pen, float half)
-{
-    const std::vector<Point>& c = raster.corners;
-    const size_t n = c.size();
-    raster.joints.assign(n, 0.0f);
-    for (size_t k = 0; k < n; ++k) {
-        const bool end = !closed && (k == 0 || k + 1 == n);
-        if (end) {
-            raster.joints[k] = CapReach(k == 0 ? pen.startCap : pen.endCap, half);
-            continue;
-        }
-        const Point before = c[(k + n - 1) % n], after = c[(k + 1) % n];
-        raster.joints[k] = CornerReach(Direction(before, c[k]), Direction(c[k], after), half);
-    }
-}
-
-// Whether a figure's end or corner k takes a disc.
-bool TakesDisc(const Raster& raster, size_t k, bool closed, const Pen& pen, float half)
-{
-    const size_t n = raster.corners.size();
-    if (!closed && (k == 0 || k + 1 == n)) {
-        return (k == 0 ? pen.startCap : pen.endCap) == Cap::Round && half >= kThinHalfWidth;
-    }
-    return raster.joints[k] < 0.0f;
-}
-
-// Draws the figure's pieces; false once one covered the whole canvas.
+// Draws the figure's bands; false once one covered the whole canvas.
 bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long* budget)
 {
     const std::vector<Point>& c = raster.corners;
     const size_t n = c.size();
     const size_t bands = closed ? n : n - 1;
     const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
+    // Both bands meeting at a joint end round there: each then covers the
+    // joint's pixels whole, and neither leaves the other a seam.
+    const End joint = {true, 0.0f};
     for (size_t k = 0; k < bands && *budget > 0; ++k) {
         Point a = c[k], b = c[(k + 1) % n];
         if (CoversCanvas(raster, a, b, half)) {
             CoverAll(raster);
             return false;
         }
-        const float reachStart = std::max(0.0f, raster.joints[k]);
-        const float reachEnd = std::max(0.0f, raster.joints[(k + 1) % n]);
-        // A clipped end lies far enough off the canvas that its reach shows nowhere.
+        const End start = (!closed && k == 0) ? CapEnd(pen.startCap, half) : joint;
+        const End end = (!closed && k + 1 == bands) ? CapEnd(pen.endCap, half) : joint;
+        // A clipped end lies far enough off the canvas that its shape shows nowhere.
         if (ClipSegment(a, b, -pad, -pad, raster.base.width + pad, raster.base.height + pad)) {
-            *budget -= GatherBand(raster, MakeBand(a, b, half, reachStart, reachEnd), a, b);
-        }
-    }
-    for (size_t k = 0; k < n && *budget > 0; ++k) {
-        if (TakesDisc(raster, k, closed, pen, half)) {
-            *budget -= GatherDisc(raster, c[k], half);
+            *budget -= GatherBand(raster, MakeBand(a, b, half, start, end), a, b);
         }
     }
     return true;
 }
 
+// Area of the unit pixel centred at (px, py) on the far side of both lines
+// n . q = offset (n unit, far side where n . q > offset): the pixel clipped
+// by each line in turn.
+float AreaBeyondBoth(float px, float py, const float (&n)[2][2], const float (&offset)[2])
+{
+    float xs[8] = {px - 0.5f, px + 0.5f, px + 0.5f, px - 0.5f};
+    float ys[8] = {py - 0.5f, py - 0.5f, py + 0.5f, py + 0.5f};
+    int count = 4;
+    for (int line = 0; line < 2 && count > 0; ++line) {
+        float cx[8], cy[8];
+        int kept = 0;
+        for (int k = 0; k < count; ++k) {
+            const int j = (k + 1) % count;
+            const float dk = n[line][0] * xs[k] + n[line][1] * ys[k] - offset[line];
+            const float dj = n[line][0] * xs[j] + n[line][1] * ys[j] - offset[line];
+            if (dk > 0.0f) {
+                cx[kept] = xs[k];
+                cy[kept++] = ys[k];
+            }
+            if ((dk > 0.0f) != (dj > 0.0f)) {
+                const float f = dk / (dk - dj);
+                cx[kept] = xs[k] + f * (xs[j] - xs[k]);
+                cy[kept++] = ys[k] + f * (ys[j] - ys[k]);
+            }
+        }
+        count = std::min(kept, 8);
+        std::copy(cx, cx + count, xs);
+        std::copy(cy, cy + count, ys);
+    }
+    float area2 = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        const int j = (k + 1) % count;
+        area2 += xs[k] * ys[j] - xs[j] * ys[k];
+    }
+    return 0.5f * std::fabs(area2);
+}
+
+// Where two wide bands meet at a turn, the pixels at the inner corner are
+// covered by each band in part, on different sides: the union there is
+// everything but the wedge beyond both inner edges. Only near the corner,
+// and only where both bands reach well past it, is that the whole story.
+long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float half)
+{
+    constexpr float kNear = 1.25f;  // pixels this close to the corner point are handled
+    const Point u1 = Direction(before, v), u2 = Direction(v, after);
+    const float cross = u1.x * u2.y - u1.y * u2.x;
+    const float dot = u1.x * u2.x + u1.y * u2.y;
+    if (half < kNear || std::fabs(cross) < 1e-3f || dot <= -0.99f) {
+        return 0;
+    }
+    // Inner side: toward the turn, along the left normal when turning left.
+    const float side = cross > 0.0f ? 1.0f : -1.0f;
+    const float n[2][2] = {{side * -u1.y, side * u1.x}, {side * -u2.y, side * u2.x}};
+    // Beyond each inner edge: n . q > n . v + half, n pointing away from the band.
+    const float offset[2] = {n[0][0] * v.x + n[0][1] * v.y + half, n[1][0] * v.x + n[1][1] * v.y + half};
+    const float back = half * std::sqrt((1.0f - dot) / (1.0f + dot));  // corner to v, along each band
+    const float reach = back + kNear + kPixelReach;
+    const float l1 = std::hypot(v.x - before.x, v.y - before.y), l2 = std::hypot(after.x - v.x, after.y - v.y);
+    if (l1 < reach || l2 < reach) {
+        return 0;
+    }
+    // The corner: half inside both inner edges, `back` behind v along each band.
+    const Point corner = {v.x - u1.x * back + n[0][0] * half, v.y - u1.y * back + n[0][1] * half};
+    const int top = PixelAt(std::floor(corner.y - kNear - 1.0f), raster.base.height);
+    const int bottom = PixelAt(std::ceil(corner.y + kNear + 1.0f), raster.base.height);
+    const int left = PixelAt(std::floor(corner.x - kNear - 1.0f), raster.base.width);
+    const int right = PixelAt(std::ceil(corner.x + kNear + 1.0f), raster.base.width);
+    for (int y = top; y < bottom; ++y) {
+        float* cover = CoverRow(raster, y);
+        const float py = static_cast<float>(y) + 0.5f;
+        for (int x = left; x < right; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            if (std::hypot(px - corner.x, py - corner.y) <= kNear) {
+                cover[x] = Max(cover[x], 1.0f - AreaBeyondBoth(px, py, n, offset));
+            }
+        }
+        if (left < right) {
+            MarkSpan(raster, y, left, right);
+        }
+    }
+    return static_cast<long>(std::max(0, bottom - top)) * std::max(0, right - left);
+}
+
+void GatherInnerCorners(Raster& raster, bool closed, float half, long* budget)
+{
+    const std::vector<Point>& c = raster.corners;
+    const size_t n = c.size();
+    for (size_t k = closed ? 0 : 1; k < (closed ? n : n - 1) && *budget > 0; ++k) {
+        *budget -= GatherInnerCorner(raster, c[(k + n - 1) % n], c[k], c[(k + 1) % n], half);
+    }
+}
+
+// Miter joins add their tips beyond the round joint.
 void GatherMiters(Raster& raster, bool closed, const Pen& pen, float half, long* budget)
 {
     const std::vector<Point>& c = raster.corners;
     const size_t n = c.size();
     for (size_t k = closed ? 0 : 1; k < (closed ? n : n - 1) && *budget > 0; ++k) {
-        if (raster.joints[k] < 0.0f) {
-            const Point before = c[(k + n - 1) % n], after = c[(k + 1) % n];
-            *budget -= GatherMiter(raster, c[k], Direction(before, c[k]), Direction(c[k], after), half,
-                                   pen.miterLimit);
-        }
+        const Point before = c[(k + n - 1) % n], after = c[(k + 1) % n];
+        *budget -= GatherMiter(raster, c[k], Direction(before, c[k]), Direction(c[k], after), half, pen.miterLimit);
     }
 }
 
@@ -432,16 +467,16 @@ void StrokePolyline(Raster& raster, const Point* points, int count, bool closed,
     KeepDistinct(raster.corners, points, count, closed);
     long budget = WorkBudget(raster);
     if (raster.corners.size() == 1) {
-        // Every point the same: only the caps show, as a zero-length band.
-        raster.joints.assign(1, CapReach(pen.startCap, half));
+        // Every point the same: only the caps show, as a band of no length.
         raster.corners.push_back(raster.corners[0]);
-        raster.joints.push_back(CapReach(pen.endCap, half));
         GatherFigure(raster, false, pen, half, &budget);
     } else {
-        PlanCorners(raster, closed && raster.corners.size() > 2, pen, half);
         const bool loop = closed && raster.corners.size() > 2;
-        if (GatherFigure(raster, loop, pen, half, &budget) && pen.join == Join::Miter) {
-            GatherMiters(raster, loop, pen, half, &budget);
+        if (GatherFigure(raster, loop, pen, half, &budget)) {
+            GatherInnerCorners(raster, loop, half, &budget);
+            if (pen.join == Join::Miter) {
+                GatherMiters(raster, loop, pen, half, &budget);
+            }
         }
     }
     PaintCover(raster, source);

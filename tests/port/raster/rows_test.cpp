@@ -1,0 +1,153 @@
+// The vector loops of the rasteriser against their scalar twins: the same
+// bits for every pixel, whatever the band, coverage or colour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "raster/rows.h"
+
+namespace {
+
+using port::raster::Band;
+using port::raster::BandSpans;
+using port::raster::SpreadOf;
+
+constexpr int kWidth = 67;  // not a multiple of four, so every row has a scalar tail
+constexpr int kHeight = 40;
+constexpr size_t kStride = kWidth + 8;
+
+Band MakeBand(std::mt19937& random, float half, float extend)
+{
+    std::uniform_real_distribution<float> coordinate(-5.0f, 70.0f);
+    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+    Band band{};
+    band.ax = coordinate(random);
+    band.ay = coordinate(random);
+    const float a = angle(random);
+    band.ux = std::cos(a);
+    band.uy = std::sin(a);
+    band.length = std::uniform_real_distribution<float>(0.0f, 40.0f)(random);
+    band.half = half;
+    band.extendStart = extend;
+    band.extendEnd = 0.5f * extend;
+    band.spread = SpreadOf(band.ux, band.uy);
+    return band;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(RasterRows, BandRows_AnyBand_MatchesScalarToTheBit)
+{
+    struct Case {
+        const char* name;
+        float half;
+        float extend;
+    };
+    const Case cases[] = {
+        {"hairline", 0.15f, 0.1f}, {"thin", 0.6f, 0.47f}, {"pixel wide", 0.71f, 0.0f},
+        {"wide", 1.3f, 0.4f},      {"very wide", 9.0f, 9.0f},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 40; ++round) {
+            const Band band = MakeBand(random, c.half, c.extend);
+            std::vector<int> left(kHeight), right(kHeight);
+            std::uniform_int_distribution<int> column(0, kWidth);
+            for (int y = 0; y < kHeight; ++y) {
+                left[y] = column(random);
+                right[y] = std::max(left[y], column(random));
+            }
+            const BandSpans spans = {0, kHeight, left.data(), right.data()};
+            std::vector<float> vector(kStride * kHeight), scalar;
+            std::uniform_real_distribution<float> earlier(0.0f, 1.0f);
+            for (float& value : vector) {
+                value = round % 2 == 0 ? 0.0f : earlier(random);
+            }
+            scalar = vector;
+            port::raster::BandRows(band, spans, vector.data(), kStride);
+            port::raster::BandRowsScalar(band, spans, scalar.data(), kStride);
+            ASSERT_TRUE(SameBits(vector, scalar)) << "round " << round;
+        }
+    }
+}
+
+// Coverage values a row can hold, the odd ones included.
+std::vector<float> Coverages(std::mt19937& random)
+{
+    const float special[] = {0.0f, 1.0f, 0.5f, 0.499999f, 1e-4f, 1.5f, -0.25f,
+                             std::numeric_limits<float>::quiet_NaN(), 0.002f, 0.998f};
+    std::vector<float> cover(kStride);
+    std::uniform_real_distribution<float> any(0.0f, 1.0f);
+    for (size_t x = 0; x < cover.size(); ++x) {
+        cover[x] = x % 3 == 0 ? special[(x / 3) % 10] : any(random);
+    }
+    return cover;
+}
+
+std::vector<uint32_t> Pixels(std::mt19937& random)
+{
+    std::vector<uint32_t> row(kWidth);
+    for (uint32_t& pixel : row) {
+        // Premultiplied: no channel above the alpha.
+        const uint32_t a = random() % 256;
+        pixel = a << 24 | (random() % (a + 1)) << 16 | (random() % (a + 1)) << 8 | (random() % (a + 1));
+    }
+    return row;
+}
+
+TEST(RasterRows, PaintRows_AnyCoverageAndColour_MatchScalarToTheBit)
+{
+    const std::vector<uint32_t> colours = {0xff00ffffu, 0x24091d24u, 0x00000000u, 0x80402010u, 0x01010101u};
+    std::vector<uint32_t> ramp(256);
+    for (size_t k = 0; k < ramp.size(); ++k) {
+        const auto a = static_cast<uint32_t>(k);
+        ramp[k] = a << 24 | (a / 2) << 16 | (a / 3) << 8 | (a / 4);
+    }
+    std::mt19937 random(11);
+    for (const bool antialias : {true, false}) {
+        for (const uint32_t colour : colours) {
+            SCOPED_TRACE(::testing::Message() << "colour " << std::hex << colour << " antialias " << antialias);
+            const std::vector<float> cover = Coverages(random);
+            const std::vector<uint32_t> row = Pixels(random);
+            std::vector<float> coverA = cover, coverB = cover;
+            std::vector<uint32_t> rowA = row, rowB = row;
+            port::raster::PaintRowSolid(rowA.data(), coverA.data(), 1, kWidth, colour, antialias);
+            port::raster::PaintRowSolidScalar(rowB.data(), coverB.data(), 1, kWidth, colour, antialias);
+            EXPECT_EQ(rowA, rowB);
+            EXPECT_TRUE(SameBits(coverA, coverB));
+
+            coverA = cover;
+            coverB = cover;
+            rowA = row;
+            rowB = row;
+            const float start = -0.3f, step = 0.021f;  // runs past both ends of the ramp
+            port::raster::PaintRowRamp(rowA.data(), coverA.data(), 2, kWidth, ramp.data(), 256, start, step, antialias);
+            port::raster::PaintRowRampScalar(rowB.data(), coverB.data(), 2, kWidth, ramp.data(), 256, start, step,
+                                             antialias);
+            EXPECT_EQ(rowA, rowB);
+            EXPECT_TRUE(SameBits(coverA, coverB));
+        }
+    }
+}
+
+TEST(RasterRows, PaintRowSolid_Painted_LeavesCoverageZeroAndPixelsOutsideAlone)
+{
+    std::vector<float> cover(kStride, 1.0f);
+    std::vector<uint32_t> row(kWidth, 0x11223344u);
+    port::raster::PaintRowSolid(row.data(), cover.data(), 5, 30, 0xff000000u, true);
+    for (int x = 0; x < kWidth; ++x) {
+        const bool painted = x >= 5 && x < 30;
+        EXPECT_EQ(row[x], painted ? 0xff000000u : 0x11223344u) << x;
+        EXPECT_EQ(cover[x], painted ? 0.0f : 1.0f) << x;
+    }
+}
+
+}  // namespace
