@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Renders the README's pictures with zuvo-preview from the native build, on a
 # dark background so the glow reads as it does on a desktop: docs/silk.png,
-# docs/sheet.png, docs/effects/NAME.png for each effect and the animations
-# docs/effects/*.gif. They are replaced together or not at all.
+# docs/sheet.png, docs/effects/NAME.png for each effect, the animations
+# docs/effects/*.gif, all drawn by zuvo's own rasteriser, and docs/painters.png,
+# every effect drawn by Cairo and by ours side by side. They are replaced
+# together or not at all.
 #   scripts/make-pictures.sh          (after cmake --build --preset native)
+#   ZUVO_PREVIEW=DIR/tools/preview/zuvo-preview scripts/make-pictures.sh
+#                                     (a zuvo-preview built elsewhere)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-readonly PREVIEW=build/native/tools/preview/zuvo-preview
+readonly PREVIEW=${ZUVO_PREVIEW:-build/native/tools/preview/zuvo-preview}
 readonly OUT=docs
 readonly BACKGROUND='#0d1424'
 readonly FRAME_WIDTH=560 FRAME_HEIGHT=427  # the overlay's surface at 96 DPI
@@ -64,6 +68,10 @@ for effect in "${!NAMES[@]}"; do
     convert "$work/sheet.png" -crop "${FRAME_WIDTH}x${FRAME_HEIGHT}+$x+$y" +repage -resize 50% \
         "$work/docs/effects/${NAMES[effect]}.png"
 done
+
+# Every effect's sheet frame by Cairo and by our own rasteriser, full size so
+# that their antialiasing can be compared.
+"$PREVIEW" compare --out "$work/docs/painters.png"
 
 # The hub grabbed, dragged round a figure of eight a tick a step, and let go.
 cat >"$work/drag.txt" <<'SCRIPT'
