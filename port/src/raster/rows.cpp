@@ -12,11 +12,20 @@ namespace {
 
 // Beyond a round end: the pixel's area behind the tangent of the disc of
 // half-width radius round (dx, dy) away.
+constexpr float kTiny = 1e-6f;  // a distance too small to matter, kept off zero
+
+// The spread of the direction (dx, dy) at distance d, with one division:
+// a and b are the larger and smaller of |dx| and |dy| over d.
 float RoundEndCoverage(float dx, float dy, float half)
 {
-    const float d = std::sqrt(dx * dx + dy * dy);
-    const float inverse = d > 0.0f ? 1.0f / d : 0.0f;
-    return BandCoverage(d, half, SpreadOf(dx * inverse, dy * inverse));
+    const float d = Max(std::sqrt(dx * dx + dy * dy), kTiny);
+    const float big = Max(Max(std::fabs(dx), std::fabs(dy)), kTiny);
+    const float small = Max(Min(std::fabs(dx), std::fabs(dy)), kLeastSpread * big);
+    const float p = 1.0f / (big * small * d);
+    const float a = big * small * p * big;
+    const float b = big * small * p * small;
+    const Spread n = {a, b, a + b, 0.5f * (a + b), d * d * small * p, 0.5f * d * d * d * p};
+    return BandCoverage(d, half, n);
 }
 
 void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
@@ -169,25 +178,26 @@ inline void OverFour(uint32_t* at, __m128i sources, __m128i m)
 // RoundEndCoverage, four at a time.
 inline __m128 RoundEndLanes(__m128 dx, __m128 dy, __m128 half)
 {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 signBit = _mm_set1_ps(-0.0f);
-    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
-    const __m128 inverse = _mm_and_ps(_mm_cmpgt_ps(d, zero), _mm_div_ps(one, d));
-    const __m128 x = _mm_andnot_ps(signBit, _mm_mul_ps(dx, inverse));
-    const __m128 y = _mm_andnot_ps(signBit, _mm_mul_ps(dy, inverse));
-    // SpreadOf, lane by lane.
-    const __m128 a = _mm_max_ps(_mm_max_ps(x, y), _mm_set1_ps(0.5f));
-    const __m128 b = _mm_max_ps(_mm_min_ps(x, y), _mm_set1_ps(kLeastSpread));
+    const __m128 one = _mm_set1_ps(1.0f), signBit = _mm_set1_ps(-0.0f), tiny = _mm_set1_ps(kTiny);
+    const __m128 d = _mm_max_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))), tiny);
+    const __m128 x = _mm_andnot_ps(signBit, dx), y = _mm_andnot_ps(signBit, dy);
+    const __m128 big = _mm_max_ps(_mm_max_ps(x, y), tiny);
+    const __m128 small = _mm_max_ps(_mm_min_ps(x, y), _mm_mul_ps(_mm_set1_ps(kLeastSpread), big));
+    const __m128 bigSmall = _mm_mul_ps(big, small);
+    const __m128 p = _mm_div_ps(one, _mm_mul_ps(bigSmall, d));
+    const __m128 a = _mm_mul_ps(_mm_mul_ps(bigSmall, p), big);
+    const __m128 b = _mm_mul_ps(_mm_mul_ps(bigSmall, p), small);
     const __m128 width = _mm_add_ps(a, b);
+    const __m128 dd = _mm_mul_ps(d, d);
     const SpreadLanes n = {b,
                            width,
                            _mm_mul_ps(_mm_set1_ps(0.5f), width),
                            a,
-                           _mm_div_ps(one, a),
-                           _mm_div_ps(one, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), a), b)),
+                           _mm_mul_ps(_mm_mul_ps(dd, small), p),
+                           _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), dd), d), p),
                            _mm_mul_ps(_mm_set1_ps(0.5f), b)};
     const __m128 edges = _mm_add_ps(EdgeLanes(_mm_sub_ps(half, d), n), EdgeLanes(_mm_add_ps(half, d), n));
-    return _mm_max_ps(_mm_sub_ps(edges, one), zero);
+    return _mm_max_ps(_mm_sub_ps(edges, one), _mm_setzero_ps());
 }
 
 void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride)

@@ -20,6 +20,7 @@ constexpr float kQuarterPi = 0.78539816f;
 constexpr float kThinHalfWidth = 1.0f;   // below: round caps as area-matched flat ends
 constexpr float kMargin = 1.0f;          // reach of a pixel beyond a shape's edge, with room
 constexpr double kCollinear = 1e-6;      // sine of a turn too small to need a corner
+constexpr float kSlightTurn = 0.94f;     // cosine of a turn (20 degrees) below which an inner corner is left alone
 constexpr float kSteep = 1e-3f;          // a direction component below this counts as none
 
 // The ends of a band: round where it meets the next band or ends in a
@@ -255,6 +256,12 @@ long GatherConvex(Raster& raster, const Point* corners, int count)
     return static_cast<long>(std::max(0, bottom - top)) * std::max(0, right - left);
 }
 
+float Distance(Point a, Point b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 Point Direction(Point a, Point b)
 {
     const float dx = b.x - a.x, dy = b.y - a.y;
@@ -398,7 +405,9 @@ long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float
     const Point u1 = Direction(before, v), u2 = Direction(v, after);
     const float cross = u1.x * u2.y - u1.y * u2.x;
     const float dot = u1.x * u2.x + u1.y * u2.y;
-    if (half < kNear || std::fabs(cross) < 1e-3f || dot <= -0.99f) {
+    // Below about 20 degrees the two bands' largest coverage is within a
+    // few levels of their union anyway.
+    if (half < kNear || dot > kSlightTurn || dot <= -0.99f) {
         return 0;
     }
     // Inner side: toward the turn, along the left normal when turning left.
@@ -408,7 +417,7 @@ long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float
     const float offset[2] = {n[0][0] * v.x + n[0][1] * v.y + half, n[1][0] * v.x + n[1][1] * v.y + half};
     const float back = half * std::sqrt((1.0f - dot) / (1.0f + dot));  // corner to v, along each band
     const float reach = back + kNear + kPixelReach;
-    const float l1 = std::hypot(v.x - before.x, v.y - before.y), l2 = std::hypot(after.x - v.x, after.y - v.y);
+    const float l1 = Distance(before, v), l2 = Distance(v, after);
     if (l1 < reach || l2 < reach) {
         return 0;
     }
@@ -423,7 +432,7 @@ long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float
         const float py = static_cast<float>(y) + 0.5f;
         for (int x = left; x < right; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
-            if (std::hypot(px - corner.x, py - corner.y) <= kNear) {
+            if (Distance({px, py}, corner) <= kNear) {
                 cover[x] = Max(cover[x], 1.0f - AreaBeyondBoth(px, py, n, offset));
             }
         }
