@@ -24,8 +24,8 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1)
     }
     const float limit = static_cast<float>(raster.base.width);
     const float slope = (x1 - x0) / (y1 - y0);
-    const int first = std::max(0, static_cast<int>(std::floor(y0)));
-    const int last = std::min(raster.base.height, static_cast<int>(std::ceil(y1)));
+    const int first = PixelFloor(y0, raster.base.height);
+    const int last = PixelCeil(y1, raster.base.height);
     float x = x0;
     for (int y = first; y < last; ++y) {
         const float dy = std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0);
@@ -34,9 +34,9 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1)
         const float lo = std::min(limit, std::max(0.0f, std::min(x, next)));
         const float hi = std::min(limit, std::max(0.0f, std::max(x, next)));
         float* cell = CoverRow(raster, y);
-        const float loFloor = std::floor(lo);
-        const int i0 = static_cast<int>(loFloor);
-        const int i1 = static_cast<int>(std::ceil(hi));
+        const int i0 = PixelFloor(lo, raster.base.width);
+        const float loFloor = static_cast<float>(i0);
+        const int i1 = PixelCeil(hi, raster.base.width);
         if (i1 <= i0 + 1) {
             // Within one cell: the area right of the edge's mean x.
             const float mid = 0.5f * (lo + hi) - loFloor;
@@ -49,7 +49,7 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1)
             const float inverse = 1.0f / (hi - lo);
             const float f0 = lo - loFloor;
             const float a0 = 0.5f * inverse * (1.0f - f0) * (1.0f - f0);
-            const float f1 = hi - std::ceil(hi) + 1.0f;
+            const float f1 = hi - static_cast<float>(i1) + 1.0f;
             const float am = 0.5f * inverse * f1 * f1;
             cell[i0] += d * a0;
             if (i1 == i0 + 2) {

@@ -4,9 +4,26 @@
 
 #include <algorithm>
 
+#include "raster/coverage.h"
 #include "raster/raster.h"
 
 namespace port::raster {
+
+// A coordinate as a pixel index in 0..size, whatever its size (NaN gives
+// 0): the pixel holding it, or one past the last pixel it reaches. Without
+// a call into the maths library, which SSE2 needs for floor and ceil.
+inline int PixelFloor(float v, int size)
+{
+    const float c = Min(Max(v, 0.0f), static_cast<float>(size));
+    return static_cast<int>(c);
+}
+
+inline int PixelCeil(float v, int size)
+{
+    const float c = Min(Max(v, 0.0f), static_cast<float>(size));
+    const int i = static_cast<int>(c);
+    return static_cast<float>(i) < c ? i + 1 : i;
+}
 
 // Sizes the scratch for the canvas; it is all zero between shapes.
 void PrepareCover(Raster& raster);

@@ -51,12 +51,6 @@ Band MakeBand(Point a, Point b, float half, End start, End end)
     return s;
 }
 
-// A coordinate as a pixel index in 0..size, whatever its size.
-int PixelAt(float v, int size)
-{
-    return static_cast<int>(std::min(static_cast<float>(size), std::max(0.0f, v)));
-}
-
 // Keeps the part of a..b within the box, in double so that far-off points
 // lose no precision; false when nothing is left.
 bool ClipSegment(Point& a, Point& b, double left, double top, double right, double bottom)
@@ -133,15 +127,15 @@ long GatherBand(Raster& raster, const Band& s, Point a, Point b)
     long looked = 0;
     const int width = raster.base.width;
     const float reach = s.half + std::max(s.extendStart, s.extendEnd) + kMargin;
-    BandSpans spans = {PixelAt(std::floor(std::min(a.y, b.y) - reach), raster.base.height),
-                       PixelAt(std::ceil(std::max(a.y, b.y) + reach), raster.base.height), raster.rowLeft.data(),
+    BandSpans spans = {PixelFloor(std::min(a.y, b.y) - reach, raster.base.height),
+                       PixelCeil(std::max(a.y, b.y) + reach, raster.base.height), raster.rowLeft.data(),
                        raster.rowRight.data()};
     for (int y = spans.first; y < spans.last; ++y) {
         float lo = 0.0f, hi = 0.0f;
         int left = 0, right = 0;
         if (RowReach(s, y, &lo, &hi)) {
-            left = PixelAt(std::floor(lo), width);
-            right = PixelAt(std::ceil(hi), width);
+            left = PixelFloor(lo, width);
+            right = PixelCeil(hi, width);
         }
         if (left < right) {
             // Whole groups of four: the row has room past the canvas for them.
@@ -233,10 +227,10 @@ long GatherConvex(Raster& raster, const Point* corners, int count)
         const float nx = orientation * ey / length, ny = -orientation * ex / length;
         edges[k] = {SpreadOf(nx, ny), nx, ny, nx * p.x + ny * p.y};
     }
-    const int top = PixelAt(std::floor(minY - kMargin), raster.base.height);
-    const int bottom = PixelAt(std::ceil(maxY + kMargin), raster.base.height);
-    const int left = PixelAt(std::floor(minX - kMargin), raster.base.width);
-    const int right = PixelAt(std::ceil(maxX + kMargin), raster.base.width);
+    const int top = PixelFloor(minY - kMargin, raster.base.height);
+    const int bottom = PixelCeil(maxY + kMargin, raster.base.height);
+    const int left = PixelFloor(minX - kMargin, raster.base.width);
+    const int right = PixelCeil(maxX + kMargin, raster.base.width);
     for (int y = top; y < bottom; ++y) {
         float* cover = CoverRow(raster, y);
         const float py = static_cast<float>(y) + 0.5f;
@@ -423,10 +417,10 @@ long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float
     }
     // The corner: half inside both inner edges, `back` behind v along each band.
     const Point corner = {v.x - u1.x * back + n[0][0] * half, v.y - u1.y * back + n[0][1] * half};
-    const int top = PixelAt(std::floor(corner.y - kNear - 1.0f), raster.base.height);
-    const int bottom = PixelAt(std::ceil(corner.y + kNear + 1.0f), raster.base.height);
-    const int left = PixelAt(std::floor(corner.x - kNear - 1.0f), raster.base.width);
-    const int right = PixelAt(std::ceil(corner.x + kNear + 1.0f), raster.base.width);
+    const int top = PixelFloor(corner.y - kNear - 1.0f, raster.base.height);
+    const int bottom = PixelCeil(corner.y + kNear + 1.0f, raster.base.height);
+    const int left = PixelFloor(corner.x - kNear - 1.0f, raster.base.width);
+    const int right = PixelCeil(corner.x + kNear + 1.0f, raster.base.width);
     for (int y = top; y < bottom; ++y) {
         float* cover = CoverRow(raster, y);
         const float py = static_cast<float>(y) + 0.5f;
