@@ -56,7 +56,7 @@ public:
             return;
         }
         const int sides = Flatten(ellipse, true);
-        raster::FillPolygon(raster_, points_.data(), sides, source);
+        raster::FillConvex(raster_, points_.data(), sides, source);
     }
 
     // A ring small enough that its sides come within a pixel or two of each

@@ -7,6 +7,7 @@
 #include "raster/mask.h"
 #include "raster/rows.h"
 
+
 namespace port::raster {
 namespace {
 
@@ -197,6 +198,10 @@ void PrepareCover(Raster& raster)
         raster.spanRight.assign(static_cast<size_t>(height), 0);
         raster.rowLeft.assign(static_cast<size_t>(height), 0);
         raster.rowRight.assign(static_cast<size_t>(height), 0);
+        for (int side = 0; side < 2; ++side) {
+            raster.sideLeft[side].assign(static_cast<size_t>(height), width + kCoverPadding);
+            raster.sideRight[side].assign(static_cast<size_t>(height), 0);
+        }
         raster.top = height;
         raster.bottom = 0;
     }
@@ -235,6 +240,77 @@ void PaintCover(Raster& raster, const Source& source)
     raster.top = canvas.height;
     raster.bottom = 0;
     *drawn = Union(*drawn, painted);
+}
+
+namespace {
+
+// Cells left..right-1 of one side: their signed areas summed from `sum`
+// into coverage; returns the sum after them.
+float SumSide(float* cell, int left, int right, float sum)
+{
+    for (int x = left; x < right; ++x) {
+        sum += cell[x];
+        cell[x] = std::min(1.0f, std::fabs(sum));
+    }
+    return sum;
+}
+
+// One row of a convex fill; false when its sides overlap, and the row
+// needs the general sums.
+bool PaintConvexRow(Raster& raster, const Canvas& canvas, int y, const Source& source, uint32_t colour)
+{
+    const size_t row = static_cast<size_t>(y);
+    int firstLeft = raster.sideLeft[0][row], firstRight = raster.sideRight[0][row];
+    int secondLeft = raster.sideLeft[1][row], secondRight = raster.sideRight[1][row];
+    if (secondLeft < firstLeft) {
+        std::swap(firstLeft, secondLeft);
+        std::swap(firstRight, secondRight);
+    }
+    if (firstLeft >= firstRight || secondLeft >= secondRight || firstRight > secondLeft || source.ramp) {
+        return false;
+    }
+    float* cell = CoverRow(raster, y);
+    uint32_t* pixels = canvas.pixels + row * static_cast<size_t>(canvas.stride);
+    const float sum = SumSide(cell, firstLeft, firstRight, 0.0f);
+    SumSide(cell, secondLeft, secondRight, sum);
+    const float inside = std::min(1.0f, std::fabs(sum));
+    const int end = std::min(secondRight, canvas.width);
+    PaintRowSolid(pixels, cell, firstLeft, std::min(firstRight, end), colour, raster.antialias);
+    const uint32_t m = CoverageByte(inside, raster.antialias);
+    if (m > 0) {
+        PaintRunSolid(pixels, firstRight, std::min(secondLeft, end), m == 255 ? colour : Scale(colour, m));
+    }
+    PaintRowSolid(pixels, cell, secondLeft, end, colour, raster.antialias);
+    std::fill(cell + end, cell + secondRight, 0.0f);
+    return true;
+}
+
+}  // namespace
+
+void PaintConvexCover(Raster& raster, const Source& source)
+{
+    Box* drawn = nullptr;
+    const Canvas canvas = Target(raster, &drawn);
+    const uint32_t colour = source.ramp ? 0u : SolidPixel(source.colour);
+    const int reset = raster.base.width + kCoverPadding;
+    for (int y = raster.top; y < raster.bottom; ++y) {
+        const size_t row = static_cast<size_t>(y);
+        if (PaintConvexRow(raster, canvas, y, source, colour)) {
+            const Box painted = {raster.spanLeft[row], y, std::min(raster.spanRight[row], canvas.width), y + 1};
+            *drawn = Union(*drawn, IsEmpty(painted) ? Box{} : painted);
+            raster.spanLeft[row] = reset;
+            raster.spanRight[row] = 0;
+        } else {
+            // Overlapping sides: the general sums, painted with the rest below.
+            float* cell = CoverRow(raster, y);
+            SumSide(cell, raster.spanLeft[row], raster.spanRight[row], 0.0f);
+        }
+        for (int side = 0; side < 2; ++side) {
+            raster.sideLeft[side][row] = reset;
+            raster.sideRight[side][row] = 0;
+        }
+    }
+    PaintCover(raster, source);
 }
 
 }  // namespace port::raster

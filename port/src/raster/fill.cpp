@@ -9,9 +9,20 @@
 namespace port::raster {
 namespace {
 
+// Cells a fill's edge touched: of a convex fill, on its side, found by the
+// edge's direction.
+void Mark(Raster& raster, bool convex, float winding, int y, int left, int right)
+{
+    if (convex) {
+        MarkSide(raster, winding > 0.0f ? 0 : 1, y, left, right);
+    } else {
+        MarkSpan(raster, y, left, right);
+    }
+}
+
 // One edge inside the canvas (0 <= x <= width, 0 <= y <= height); `winding`
 // is +1 or -1 by its direction.
-void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1)
+void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1, bool convex)
 {
     if (y0 == y1) {
         return;
@@ -42,7 +53,7 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1)
             const float mid = 0.5f * (lo + hi) - loFloor;
             cell[i0] += d * (1.0f - mid);
             cell[i0 + 1] += d * mid;
-            MarkSpan(raster, y, i0, i0 + 2);
+            Mark(raster, convex, winding, y, i0, i0 + 2);
         } else {
             // Across cells: a triangle in the first, trapezoids in between,
             // the rest in the last.
@@ -64,7 +75,7 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1)
                 cell[i1 - 1] += d * (1.0f - a2 - am);
             }
             cell[i1] += d * am;
-            MarkSpan(raster, y, i0, i1 + 1);
+            Mark(raster, convex, winding, y, i0, i1 + 1);
         }
         x = next;
     }
@@ -72,7 +83,7 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1)
 
 // An edge clipped to the canvas rows, its parts left and right of the
 // canvas laid along the sides, where they add the same to every pixel.
-void AddEdge(Raster& raster, Point p, Point q)
+void AddEdge(Raster& raster, Point p, Point q, bool convex)
 {
     const double width = raster.base.width, height = raster.base.height;
     double x0 = p.x, y0 = p.y, x1 = q.x, y1 = q.y;
@@ -101,7 +112,7 @@ void AddEdge(Raster& raster, Point p, Point q)
         const double s0 = cuts[k], s1 = cuts[k + 1];
         const auto clampX = [&](double x) { return static_cast<float>(std::min(width, std::max(0.0, x))); };
         AccumulateLine(raster, clampX(xa + (xb - xa) * s0), static_cast<float>(ya + (yb - ya) * s0),
-                       clampX(xa + (xb - xa) * s1), static_cast<float>(ya + (yb - ya) * s1));
+                       clampX(xa + (xb - xa) * s1), static_cast<float>(ya + (yb - ya) * s1), convex);
     }
 }
 
@@ -121,11 +132,28 @@ void ResolveRows(Raster& raster)
     }
 }
 
+bool Finite(const Point* points, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-void FillPolygon(Raster& raster, const Point* points, int count, const Source& source)
+void FillConvex(Raster& raster, const Point* points, int count, const Source& source)
 {
-    FillContours(raster, points, &count, 1, source);
+    if (count < 3 || !Finite(points, count)) {
+        return;
+    }
+    PrepareCover(raster);
+    for (int k = 0; k < count; ++k) {
+        AddEdge(raster, points[k], points[(k + 1) % count], true);
+    }
+    PaintConvexCover(raster, source);
 }
 
 void FillContours(Raster& raster, const Point* points, const int* sizes, int contours, const Source& source)
@@ -137,15 +165,13 @@ void FillContours(Raster& raster, const Point* points, const int* sizes, int con
         }
         total += sizes[c];
     }
-    for (int k = 0; k < total; ++k) {
-        if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y)) {
-            return;
-        }
+    if (!Finite(points, total)) {
+        return;
     }
     PrepareCover(raster);
     for (int c = 0, first = 0; c < contours; first += sizes[c], ++c) {
         for (int k = 0; k < sizes[c]; ++k) {
-            AddEdge(raster, points[first + k], points[first + (k + 1) % sizes[c]]);
+            AddEdge(raster, points[first + k], points[first + (k + 1) % sizes[c]], false);
         }
     }
     ResolveRows(raster);

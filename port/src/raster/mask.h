@@ -54,7 +54,21 @@ inline void MarkSpan(Raster& raster, int y, int left, int right)
     raster.bottom = std::max(raster.bottom, y + 1);
 }
 
+// Columns left..right-1 of row y hold cells of a convex fill's side.
+inline void MarkSide(Raster& raster, int side, int y, int left, int right)
+{
+    int& l = raster.sideLeft[side][static_cast<size_t>(y)];
+    int& r = raster.sideRight[side][static_cast<size_t>(y)];
+    l = std::min(l, left);
+    r = std::max(r, right);
+    MarkSpan(raster, y, left, right);
+}
+
 // Paints the gathered coverage with the source and zeroes the scratch.
 void PaintCover(Raster& raster, const Source& source);
+// The same for a convex fill whose cells still hold their signed areas:
+// each row's two sides summed cell by cell, the run between them painted
+// at the coverage the first side leaves.
+void PaintConvexCover(Raster& raster, const Source& source);
 
 }  // namespace port::raster

@@ -100,6 +100,10 @@ struct Raster {
     int bottom = 0;
     std::vector<int> rowLeft;    // a band's columns per row, reused band to band
     std::vector<int> rowRight;
+    // A convex fill's cells touched per row by its edges going down (0) and
+    // going up (1): its two sides, with the inside between them.
+    std::vector<int> sideLeft[2];
+    std::vector<int> sideRight[2];
     std::vector<Point> corners;  // a stroke's distinct points, reused figure to figure
 };
 
@@ -113,7 +117,9 @@ void End(Raster& raster);
 // drawn.
 void Clear(Raster& raster, const Box& area, Colour colour);
 
-void FillPolygon(Raster& raster, const Point* points, int count, const Source& source);
+// A convex polygon: its inside is painted row by row as one run, without
+// the cell by cell sums the general fill needs.
+void FillConvex(Raster& raster, const Point* points, int count, const Source& source);
 // Several closed contours, one after another in `points`, `sizes[c]`
 // points each; where they wind opposite ways they cut holes.
 void FillContours(Raster& raster, const Point* points, const int* sizes, int contours, const Source& source);

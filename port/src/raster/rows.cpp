@@ -97,6 +97,13 @@ void PaintRowRampScalar(uint32_t* row, float* cover, int left, int right, const 
     }
 }
 
+void PaintRunSolidScalar(uint32_t* row, int left, int right, uint32_t colour)
+{
+    for (int x = left; x < right; ++x) {
+        row[x] = Over(colour, row[x]);
+    }
+}
+
 #if defined(__SSE2__)
 namespace {
 
@@ -271,6 +278,17 @@ void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t co
     PaintRowSolidScalar(row, cover, x, right, colour, antialias);
 }
 
+void PaintRunSolid(uint32_t* row, int left, int right, uint32_t colour)
+{
+    const __m128i sources = _mm_set1_epi32(static_cast<int>(colour));
+    const __m128i full = _mm_set1_epi32(255);
+    int x = left;
+    for (; x + 4 <= right; x += 4) {
+        OverFour(row + x, sources, full);
+    }
+    PaintRunSolidScalar(row, x, right, colour);
+}
+
 void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size, float rowStart,
                   float step, bool antialias)
 {
@@ -304,6 +322,11 @@ void BandRows(const Band& band, const BandSpans& spans, float* cover, size_t str
 void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
 {
     PaintRowSolidScalar(row, cover, left, right, colour, antialias);
+}
+
+void PaintRunSolid(uint32_t* row, int left, int right, uint32_t colour)
+{
+    PaintRunSolidScalar(row, left, right, colour);
 }
 
 void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size, float rowStart,

@@ -56,6 +56,11 @@ void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32
 void PaintRowRampScalar(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
                         float rowStart, float step, bool antialias);
 
+// Paints `colour` (premultiplied BGRA, already scaled by its coverage)
+// over row[left..right), source-over.
+void PaintRunSolid(uint32_t* row, int left, int right, uint32_t colour);
+void PaintRunSolidScalar(uint32_t* row, int left, int right, uint32_t colour);
+
 // Coverage as the 8-bit mask value; nothing for NaN.
 inline uint32_t CoverageByte(float coverage, bool antialias)
 {
