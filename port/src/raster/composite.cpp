@@ -275,12 +275,27 @@ bool PaintConvexRow(Raster& raster, const Canvas& canvas, int y, const Source& s
     SumSide(cell, secondLeft, secondRight, sum);
     const float inside = std::min(1.0f, std::fabs(sum));
     const int end = std::min(secondRight, canvas.width);
-    PaintRowSolid(pixels, cell, firstLeft, std::min(firstRight, end), colour, raster.antialias);
-    const uint32_t m = CoverageByte(inside, raster.antialias);
-    if (m > 0) {
-        PaintRunSolid(pixels, firstRight, std::min(secondLeft, end), m == 255 ? colour : Scale(colour, m));
+    // The inside between the sides; the sides widen into it to whole groups
+    // of four, so the vector loop leaves no pixels to the scalar one, and a
+    // short inside goes with them.
+    const int gapLeft = std::min(firstRight, end), gapRight = std::min(secondLeft, end);
+    int runLeft = gapRight, runRight = gapRight;
+    if (gapRight - gapLeft >= 8) {
+        runLeft = std::min(gapRight, firstLeft + ((gapLeft - firstLeft + 3) & ~3));
+        runRight = std::max(runLeft, end - ((end - gapRight + 3) & ~3));
     }
-    PaintRowSolid(pixels, cell, secondLeft, end, colour, raster.antialias);
+    std::fill(cell + gapLeft, cell + runLeft, inside);
+    std::fill(cell + runRight, cell + gapRight, inside);
+    const uint32_t m = CoverageByte(inside, raster.antialias);
+    if (runLeft < runRight) {
+        PaintRowSolid(pixels, cell, firstLeft, runLeft, colour, raster.antialias);
+        if (m > 0) {
+            PaintRunSolid(pixels, runLeft, runRight, m == 255 ? colour : Scale(colour, m));
+        }
+        PaintRowSolid(pixels, cell, runRight, end, colour, raster.antialias);
+    } else {
+        PaintRowSolid(pixels, cell, firstLeft, end, colour, raster.antialias);
+    }
     std::fill(cell + end, cell + secondRight, 0.0f);
     return true;
 }
