@@ -10,7 +10,7 @@ namespace port::detail {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kFlatness = 0.02;  // largest gap between an ellipse and its polygon, in pixels
+constexpr double kFlatness = 0.05;  // largest gap between an ellipse and its polygon, in pixels
 constexpr int kFewestSides = 8;
 constexpr int kMostSides = 8192;
 constexpr double kSmallRing = 24.0;  // outer radius in pixels up to which a ring is filled, not stroked
@@ -114,15 +114,17 @@ private:
         return {static_cast<float>(x * m._11 + y * m._21 + m._31), static_cast<float>(x * m._12 + y * m._22 + m._32)};
     }
 
-    // The ellipse as a polygon on the canvas in points_; a filled one has its
-    // corners pushed out so that its area is the ellipse's.
+    // The ellipse as a polygon on the canvas in points_.
     int Flatten(const D2D1_ELLIPSE& e, bool keepArea)
     {
         const double rx = std::fabs(static_cast<double>(e.radiusX));
         const double ry = std::fabs(static_cast<double>(e.radiusY));
         const int sides = SidesFor(std::max(rx, ry) * Stretch());
         const double step = 2.0 * kPi / sides;
-        const double grow = keepArea ? std::sqrt(step / std::sin(step)) : 1.0;
+        // Corners pushed out so that the polygon's area is the ellipse's, or
+        // for a stroke half the way its sides fall short, so that it strays
+        // alike to either side.
+        const double grow = keepArea ? std::sqrt(step / std::sin(step)) : 0.5 * (1.0 + 1.0 / std::cos(0.5 * step));
         points_.resize(static_cast<size_t>(sides));
         AddOffsetCurve(e, sides, 0.0, grow, 0);
         return sides;
