@@ -3,6 +3,7 @@
 // drawn, the band must come out as it went in.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -51,15 +52,37 @@ inline void ResetPixels(Surface& s)
     }
 }
 
+// The bound rectangle turns transparent; the band is left as it is.
+inline void ClearBound(Surface& s)
+{
+    for (int y = s.guard; y < s.guard + s.height; ++y) {
+        uint32_t* row = s.bits + static_cast<size_t>(y) * s.dibWidth;
+        std::fill(row + s.guard, row + s.guard + s.width, 0u);
+    }
+}
+
+// Index of the first pixel of row y, columns x0..x1-1, that lost its guard
+// value, or -1.
+inline long ChangedInRow(const Surface& s, int y, int x0, int x1)
+{
+    for (int x = x0; x < x1; ++x) {
+        const size_t i = static_cast<size_t>(y) * s.dibWidth + x;
+        if (s.bits[i] != GuardPixel(i)) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
 // Index of the first guard pixel that changed, or -1.
 inline long ChangedGuardPixel(const Surface& s)
 {
     for (int y = 0; y < s.dibHeight; ++y) {
-        for (int x = 0; x < s.dibWidth; ++x) {
-            const size_t i = static_cast<size_t>(y) * s.dibWidth + x;
-            if (!InBound(s, x, y) && s.bits[i] != GuardPixel(i)) {
-                return static_cast<long>(i);
-            }
+        const bool bandRow = y < s.guard || y >= s.guard + s.height;
+        const long left = ChangedInRow(s, y, 0, bandRow ? s.dibWidth : s.guard);
+        const long right = bandRow ? -1 : ChangedInRow(s, y, s.guard + s.width, s.dibWidth);
+        if (left != -1 || right != -1) {
+            return left != -1 ? left : right;
         }
     }
     return -1;
