@@ -27,10 +27,11 @@ constexpr int kGuard = 4;
 // Largest per-pixel error of our painter, in 0..255 steps, over each table
 // below: the value measured on the whole table, rounded up, and where it
 // comes from.
-// The polygon standing in for an ellipse strays from it by up to 0.01 px.
-constexpr double kFillBound = 3.5;  // measured 3.18, discs of radius 200
+// The polygon standing in for an ellipse strays from it by up to 0.05 px
+// (0.02 px gave 3.18).
+constexpr double kFillBound = 9.5;  // measured 9.05, discs of radius 200
 // Thin rings, at the corners of their polygon.
-constexpr double kRingBound = 20.0;  // measured 19.39, r 60.2 w 0.3
+constexpr double kRingBound = 13.5;  // measured 12.90, r 200 w 0.3
 // A line shorter than a pixel and tilted: coverage across times coverage
 // along overstates so small a rectangle (Cairo is within 1 there).
 constexpr double kFlatLineBound = 21.0;  // measured 20.19, L 0.7 w 0.6 at 135 degrees
@@ -41,9 +42,8 @@ constexpr double kRoundLineBound = 27.0;  // measured 26.19, L 9.3 w 1.5
 // star's crossings, sharp corners, folds, a pen wider than a bend) the
 // larger piece stands for both (Cairo is within 18 on the whole table).
 constexpr double kPolylineBound = 106.0;  // measured 105.26, the star w 1.5
-// The colour at the pixel's centre against the colour averaged over the
-// part of it covered, where the gradient is steep.
-constexpr double kGradientBound = 5.5;  // measured 4.97, r 3.3 across its width
+// The disc's polygon, as above.
+constexpr double kGradientBound = 7.0;  // measured 6.67, r 30 at 1.5 turned 25 degrees
 
 enum class Kind { Fill, Ring, FlatLine, RoundLine, Polyline, Gradient };
 
