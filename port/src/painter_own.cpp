@@ -10,18 +10,21 @@ namespace port::detail {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kFlatness = 0.05;  // largest gap between an ellipse and its polygon, in pixels
+// Largest gap between an ellipse and its polygon, in pixels: a filled one
+// strays to either side of the curve by half of it, a stroked one inward.
+constexpr double kFillFlatness = 0.03;
+constexpr double kStrokeFlatness = 0.02;
 constexpr int kFewestSides = 8;
 constexpr int kMostSides = 8192;
 constexpr double kSmallRing = 24.0;  // outer radius in pixels up to which a ring is filled, not stroked
 
 // Sides for an ellipse of radius `radius` pixels.
-int SidesFor(double radius)
+int SidesFor(double radius, double flatness)
 {
-    if (!(radius > kFlatness)) {
+    if (!(radius > flatness)) {
         return kFewestSides;
     }
-    const double sides = std::ceil(kPi / std::acos(1.0 - kFlatness / radius));
+    const double sides = std::ceil(kPi / std::acos(1.0 - flatness / radius));
     return static_cast<int>(std::min<double>(kMostSides, std::max<double>(kFewestSides, sides)));
 }
 
@@ -119,12 +122,10 @@ private:
     {
         const double rx = std::fabs(static_cast<double>(e.radiusX));
         const double ry = std::fabs(static_cast<double>(e.radiusY));
-        const int sides = SidesFor(std::max(rx, ry) * Stretch());
+        const int sides = SidesFor(std::max(rx, ry) * Stretch(), keepArea ? kFillFlatness : kStrokeFlatness);
         const double step = 2.0 * kPi / sides;
-        // Corners pushed out so that the polygon's area is the ellipse's, or
-        // for a stroke half the way its sides fall short, so that it strays
-        // alike to either side.
-        const double grow = keepArea ? std::sqrt(step / std::sin(step)) : 0.5 * (1.0 + 1.0 / std::cos(0.5 * step));
+        // A filled one's corners pushed out so that its area is the ellipse's.
+        const double grow = keepArea ? std::sqrt(step / std::sin(step)) : 1.0;
         points_.resize(static_cast<size_t>(sides));
         AddOffsetCurve(e, sides, 0.0, grow, 0);
         return sides;
@@ -173,7 +174,7 @@ private:
         if (!(outer <= kSmallRing) || !(solid || clean)) {
             return false;
         }
-        const int sides = SidesFor(outer);
+        const int sides = SidesFor(outer, kFillFlatness);
         const double step = 2.0 * kPi / sides;
         const double grow = std::sqrt(step / std::sin(step));
         int sizes[2] = {sides, sides};
