@@ -87,38 +87,63 @@ bool ClipSegment(Point& a, Point& b, double left, double top, double right, doub
 // little more.
 constexpr float kPixelReach = 0.75f;
 
-// The columns of row y (pixel centres at y + 0.5) whose pixels may touch
-// the band: near its line across it, and between its ends along it.
-bool RowReach(const Band& s, int y, float* lo, float* hi)
+// Where a band's pixels may lie in each row: between two lines across the
+// rows from its line (within the half width and a pixel's reach of it) and
+// between two more from its ends. Each bound moves by the same amount from
+// one row to the next.
+struct RowBounds {
+    bool across;  // false: the band runs along the rows
+    bool along;   // false: the band runs across the rows
+    float centre, centreStep, spread;
+    float start, end, endStep;
+};
+
+RowBounds BoundsOf(const Band& s)
 {
-    const float qy = static_cast<float>(y) + 0.5f - s.ay;
+    RowBounds r{};
+    const float qy = 0.5f - s.ay;  // row 0's pixel centres, from the start
+    r.across = s.inverseUy != 0.0f;
+    r.along = s.inverseUx != 0.0f;
+    // Across: |qy ux - qx uy| <= half, so qx lies within half / |uy| of qy ux / uy.
+    r.centre = s.ax + qy * s.ux * s.inverseUy;
+    r.centreStep = s.ux * s.inverseUy;
+    r.spread = (s.half + kPixelReach) * std::fabs(s.inverseUy);
+    // Along: t = qx ux + qy uy between the ends and their reach.
+    const float before = -(s.roundStart ? s.half : s.extendStart) - kPixelReach;
+    const float after = s.length + (s.roundEnd ? s.half : s.extendEnd) + kPixelReach;
+    r.start = s.ax + (before - qy * s.uy) * s.inverseUx;
+    r.end = s.ax + (after - qy * s.uy) * s.inverseUx;
+    r.endStep = -s.uy * s.inverseUx;
+    return r;
+}
+
+// The columns of row y whose pixels may touch the band.
+bool RowReach(const Band& s, const RowBounds& r, int y, float* lo, float* hi)
+{
+    const float row = static_cast<float>(y);
+    const float qy = row + 0.5f - s.ay;
     float left = -1e30f, right = 1e30f;
-    if (s.inverseUy != 0.0f) {
-        // Across: |qy ux - qx uy| <= half, so qx lies within half / |uy| of qy ux / uy.
-        const float centre = qy * s.ux * s.inverseUy;
-        const float spread = (s.half + kPixelReach) * std::fabs(s.inverseUy);
-        left = centre - spread;
-        right = centre + spread;
+    if (r.across) {
+        const float centre = r.centre + row * r.centreStep;
+        left = centre - r.spread;
+        right = centre + r.spread;
     } else if (std::fabs(qy) > s.half + kPixelReach) {
         return false;
     }
-    const float alongRow = qy * s.uy;
-    const float t0 = -(s.roundStart ? s.half : s.extendStart) - kPixelReach - alongRow;
-    const float t1 = s.length + (s.roundEnd ? s.half : s.extendEnd) + kPixelReach - alongRow;
-    if (s.inverseUx != 0.0f) {
-        // Along: t = qx ux + qy uy within the ends.
-        const float x0 = t0 * s.inverseUx, x1 = t1 * s.inverseUx;
+    if (r.along) {
+        const float x0 = r.start + row * r.endStep, x1 = r.end + row * r.endStep;
         left = std::max(left, std::min(x0, x1));
         right = std::min(right, std::max(x0, x1));
-    } else if (t0 > 0.0f || t1 < 0.0f) {
-        return false;
+    } else {
+        const float t = qy * s.uy;
+        if (t < -(s.roundStart ? s.half : s.extendStart) - kPixelReach ||
+            t > s.length + (s.roundEnd ? s.half : s.extendEnd) + kPixelReach) {
+            return false;
+        }
     }
-    if (left > right) {
-        return false;
-    }
-    *lo = s.ax + left;
-    *hi = s.ax + right;
-    return true;
+    *lo = left;
+    *hi = right;
+    return left <= right;
 }
 
 // Returns how many pixels it looked at.
@@ -130,10 +155,11 @@ long GatherBand(Raster& raster, const Band& s, Point a, Point b)
     BandSpans spans = {PixelFloor(std::min(a.y, b.y) - reach, raster.base.height),
                        PixelCeil(std::max(a.y, b.y) + reach, raster.base.height), raster.rowLeft.data(),
                        raster.rowRight.data()};
+    const RowBounds bounds = BoundsOf(s);
     for (int y = spans.first; y < spans.last; ++y) {
         float lo = 0.0f, hi = 0.0f;
         int left = 0, right = 0;
-        if (RowReach(s, y, &lo, &hi)) {
+        if (RowReach(s, bounds, y, &lo, &hi)) {
             left = PixelFloor(lo, width);
             right = PixelCeil(hi, width);
         }
