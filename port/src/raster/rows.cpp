@@ -13,6 +13,8 @@ namespace {
 // Beyond a round end: the pixel's area behind the tangent of the disc of
 // half-width radius round (dx, dy) away.
 constexpr float kTiny = 1e-6f;  // a distance too small to matter, kept off zero
+// Half the widest a pixel can be seen from any direction: sqrt(2) / 2, rounded up.
+constexpr float kWiderThanAnyPixel = 0.70711f;
 
 // The spread of the direction (dx, dy) at distance d, with one division:
 // a and b are the larger and smaller of |dx| and |dy| over d.
@@ -25,7 +27,8 @@ float RoundEndCoverage(float dx, float dy, float half)
     const float a = big * small * p * big;
     const float b = big * small * p * small;
     const Spread n = {a, b, a + b, 0.5f * (a + b), d * d * small * p, 0.5f * d * d * d * p};
-    return BandCoverage(d, half, n);
+    // A disc wider than a pixel meets it with one edge at most.
+    return half >= kWiderThanAnyPixel ? EdgeCoverage(half - d, n) : BandCoverage(d, half, n);
 }
 
 void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
@@ -183,7 +186,7 @@ inline void OverFour(uint32_t* at, __m128i sources, __m128i m)
 }  // namespace
 
 // RoundEndCoverage, four at a time.
-inline __m128 RoundEndLanes(__m128 dx, __m128 dy, __m128 half)
+inline __m128 RoundEndLanes(__m128 dx, __m128 dy, __m128 half, bool wide)
 {
     const __m128 one = _mm_set1_ps(1.0f), signBit = _mm_set1_ps(-0.0f), tiny = _mm_set1_ps(kTiny);
     const __m128 d = _mm_max_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))), tiny);
@@ -203,6 +206,9 @@ inline __m128 RoundEndLanes(__m128 dx, __m128 dy, __m128 half)
                            _mm_mul_ps(_mm_mul_ps(dd, small), p),
                            _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), dd), d), p),
                            _mm_mul_ps(_mm_set1_ps(0.5f), b)};
+    if (wide) {
+        return EdgeLanes(_mm_sub_ps(half, d), n);
+    }
     const __m128 edges = _mm_add_ps(EdgeLanes(_mm_sub_ps(half, d), n), EdgeLanes(_mm_add_ps(half, d), n));
     return _mm_max_ps(_mm_sub_ps(edges, one), _mm_setzero_ps());
 }
@@ -221,6 +227,7 @@ void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride
     const __m128 offsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
     const SpreadLanes n = Lanes(s.spread);
     const bool wide = s.half >= s.spread.half;
+    const bool roundWide = s.half >= kWiderThanAnyPixel;
     const __m128 signBit = _mm_set1_ps(-0.0f);
     for (int y = spans.first; y < spans.last; ++y) {
         float* row = cover + static_cast<size_t>(y) * stride;
@@ -257,7 +264,7 @@ void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride
                 const __m128 dx = _mm_sub_ps(qx, _mm_and_ps(pastEnd, endX));
                 const __m128 dy = _mm_sub_ps(qy, _mm_and_ps(pastEnd, endY));
                 const __m128 beyond = _mm_or_ps(beforeStart, pastEnd);
-                c = _mm_or_ps(_mm_and_ps(beyond, RoundEndLanes(dx, dy, half)), _mm_andnot_ps(beyond, c));
+                c = _mm_or_ps(_mm_and_ps(beyond, RoundEndLanes(dx, dy, half, roundWide)), _mm_andnot_ps(beyond, c));
             }
             _mm_storeu_ps(row + x, _mm_max_ps(_mm_loadu_ps(row + x), c));
         }

@@ -20,7 +20,7 @@ constexpr int kWidth = 67;  // not a multiple of four, so every row has a scalar
 constexpr int kHeight = 40;
 constexpr size_t kStride = kWidth + 8;
 
-Band MakeBand(std::mt19937& random, float half, float extend)
+Band MakeBand(std::mt19937& random, float half, float extend, bool round)
 {
     std::uniform_real_distribution<float> coordinate(-5.0f, 70.0f);
     std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
@@ -34,6 +34,10 @@ Band MakeBand(std::mt19937& random, float half, float extend)
     band.half = half;
     band.extendStart = extend;
     band.extendEnd = 0.5f * extend;
+    band.roundStart = round;
+    band.roundEnd = round;
+    band.inverseUx = band.ux != 0.0f ? 1.0f / band.ux : 0.0f;
+    band.inverseUy = band.uy != 0.0f ? 1.0f / band.uy : 0.0f;
     band.spread = SpreadOf(band.ux, band.uy);
     return band;
 }
@@ -49,16 +53,18 @@ TEST(RasterRows, BandRows_AnyBand_MatchesScalarToTheBit)
         const char* name;
         float half;
         float extend;
+        bool round;  // round ends: the disc beyond each
     };
     const Case cases[] = {
-        {"hairline", 0.15f, 0.1f}, {"thin", 0.6f, 0.47f}, {"pixel wide", 0.71f, 0.0f},
-        {"wide", 1.3f, 0.4f},      {"very wide", 9.0f, 9.0f},
+        {"hairline", 0.15f, 0.1f, false}, {"thin", 0.6f, 0.47f, false},   {"pixel wide", 0.71f, 0.0f, false},
+        {"wide", 1.3f, 0.4f, false},      {"very wide", 9.0f, 9.0f, false}, {"thin, round", 0.45f, 0.0f, true},
+        {"wide, round", 1.2f, 0.0f, true}, {"very wide, round", 7.5f, 0.0f, true},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int round = 0; round < 40; ++round) {
-            const Band band = MakeBand(random, c.half, c.extend);
+            const Band band = MakeBand(random, c.half, c.extend, c.round);
             std::vector<int> left(kHeight), right(kHeight);
             std::uniform_int_distribution<int> column(0, kWidth);
             for (int y = 0; y < kHeight; ++y) {
