@@ -22,6 +22,7 @@ constexpr float kMargin = 1.0f;          // reach of a pixel beyond a shape's ed
 constexpr double kCollinear = 1e-6;      // sine of a turn too small to need a corner
 constexpr float kSlightTurn = 0.94f;     // cosine of a turn (20 degrees) below which an inner corner is left alone
 constexpr float kSteep = 1e-3f;          // a direction component below this counts as none
+constexpr float kHardlyTurns = 0.9962f;  // cosine of a turn (5 degrees) a flat joint stands in for
 
 // The ends of a band: round where it meets the next band or ends in a
 // round cap, else flat, reaching `extend` past the point.
@@ -352,6 +353,21 @@ End CapEnd(Cap cap, float half)
     return {false, 0.0f};
 }
 
+// Both bands meeting at a joint end there so that each covers the joint's
+// pixels whole and neither leaves the other a seam: round, or where the
+// figure hardly turns, flat and reaching a pixel past the miter, which
+// differs from the round joint by less than a pixel can show.
+End JointEnd(const std::vector<Point>& c, size_t k, float half)
+{
+    const size_t n = c.size();
+    const Point u1 = Direction(c[(k + n - 1) % n], c[k]), u2 = Direction(c[k], c[(k + 1) % n]);
+    const float cosTurn = u1.x * u2.x + u1.y * u2.y;
+    if (cosTurn < kHardlyTurns) {
+        return {true, 0.0f};
+    }
+    return {false, half * std::sqrt(std::max(0.0f, (1.0f - cosTurn) / (1.0f + cosTurn))) + kPixelReach};
+}
+
 // Draws the figure's bands; false once one covered the whole canvas.
 bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long* budget)
 {
@@ -359,17 +375,14 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
     const size_t n = c.size();
     const size_t bands = closed ? n : n - 1;
     const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
-    // Both bands meeting at a joint end round there: each then covers the
-    // joint's pixels whole, and neither leaves the other a seam.
-    const End joint = {true, 0.0f};
     for (size_t k = 0; k < bands && *budget > 0; ++k) {
         Point a = c[k], b = c[(k + 1) % n];
         if (CoversCanvas(raster, a, b, half)) {
             CoverAll(raster);
             return false;
         }
-        const End start = (!closed && k == 0) ? CapEnd(pen.startCap, half) : joint;
-        const End end = (!closed && k + 1 == bands) ? CapEnd(pen.endCap, half) : joint;
+        const End start = (!closed && k == 0) ? CapEnd(pen.startCap, half) : JointEnd(c, k, half);
+        const End end = (!closed && k + 1 == bands) ? CapEnd(pen.endCap, half) : JointEnd(c, (k + 1) % n, half);
         // A clipped end lies far enough off the canvas that its shape shows nowhere.
         if (ClipSegment(a, b, -pad, -pad, raster.base.width + pad, raster.base.height + pad)) {
             *budget -= GatherBand(raster, MakeBand(a, b, half, start, end), a, b);

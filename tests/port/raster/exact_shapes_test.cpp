@@ -30,8 +30,8 @@ constexpr int kGuard = 4;
 // The polygon standing in for a filled ellipse strays to either side of it
 // by up to 0.015 px.
 constexpr double kFillBound = 5.5;  // measured 4.97, discs of radius 200
-// Thin rings, at the corners of their polygon.
-constexpr double kRingBound = 20.0;  // measured 19.39, r 60.2 w 0.3
+// Large rings: their polygon falls inside the circle by up to 0.02 px.
+constexpr double kRingBound = 7.5;  // measured 7.10, r 200
 // A line shorter than a pixel and tilted: coverage across times coverage
 // along overstates so small a rectangle (Cairo is within 1 there).
 constexpr double kFlatLineBound = 21.0;  // measured 20.19, L 0.7 w 0.6 at 135 degrees
