@@ -244,17 +244,6 @@ void PaintCover(Raster& raster, const Source& source)
 
 namespace {
 
-// Cells left..right-1 of one side: their signed areas summed from `sum`
-// into coverage; returns the sum after them.
-float SumSide(float* cell, int left, int right, float sum)
-{
-    for (int x = left; x < right; ++x) {
-        sum += cell[x];
-        cell[x] = std::min(1.0f, std::fabs(sum));
-    }
-    return sum;
-}
-
 // One row of a convex fill; false when its sides overlap, and the row
 // needs the general sums.
 bool PaintConvexRow(Raster& raster, const Canvas& canvas, int y, const Source& source, uint32_t colour)
@@ -271,8 +260,8 @@ bool PaintConvexRow(Raster& raster, const Canvas& canvas, int y, const Source& s
     }
     float* cell = CoverRow(raster, y);
     uint32_t* pixels = canvas.pixels + row * static_cast<size_t>(canvas.stride);
-    const float sum = SumSide(cell, firstLeft, firstRight, 0.0f);
-    SumSide(cell, secondLeft, secondRight, sum);
+    const float sum = SumCells(cell, firstLeft, firstRight, 0.0f);
+    SumCells(cell, secondLeft, secondRight, sum);
     const float inside = std::min(1.0f, std::fabs(sum));
     const int end = std::min(secondRight, canvas.width);
     // The inside between the sides; the sides widen into it to whole groups
@@ -318,7 +307,7 @@ void PaintConvexCover(Raster& raster, const Source& source)
         } else {
             // Overlapping sides: the general sums, painted with the rest below.
             float* cell = CoverRow(raster, y);
-            SumSide(cell, raster.spanLeft[row], raster.spanRight[row], 0.0f);
+            SumCells(cell, raster.spanLeft[row], raster.spanRight[row], 0.0f);
         }
         for (int side = 0; side < 2; ++side) {
             raster.sideLeft[side][row] = reset;

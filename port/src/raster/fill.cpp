@@ -116,30 +116,14 @@ void AddEdge(Raster& raster, Point p, Point q, bool convex)
     }
 }
 
-// Turns the row's signed area cells into coverage: the running sum, its
-// size capped at one, so either winding fills.
+// Turns every row's signed area cells into coverage.
 void ResolveRows(Raster& raster)
 {
     for (int y = raster.top; y < raster.bottom; ++y) {
         const int left = raster.spanLeft[static_cast<size_t>(y)];
         const int right = raster.spanRight[static_cast<size_t>(y)];
-        float* cell = CoverRow(raster, y);
-        float sum = 0.0f;
-        for (int x = left; x < right; ++x) {
-            sum += cell[x];
-            cell[x] = std::min(1.0f, std::fabs(sum));
-        }
+        SumCells(CoverRow(raster, y), left, right, 0.0f);
     }
-}
-
-bool Finite(const Point* points, int count)
-{
-    for (int k = 0; k < count; ++k) {
-        if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "raster/coverage.h"
 #include "raster/raster.h"
@@ -23,6 +24,30 @@ inline int PixelCeil(float v, int size)
     const float c = Min(Max(v, 0.0f), static_cast<float>(size));
     const int i = static_cast<int>(c);
     return static_cast<float>(i) < c ? i + 1 : i;
+}
+
+// Whether every point has finite coordinates; a shape with one that has
+// not draws nothing.
+inline bool Finite(const Point* points, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A filled polygon's cells left..right-1 of one row: their signed areas
+// summed from `sum` into coverage, its size capped at one so either winding
+// fills; returns the sum after them.
+inline float SumCells(float* cell, int left, int right, float sum)
+{
+    for (int x = left; x < right; ++x) {
+        sum += cell[x];
+        cell[x] = std::min(1.0f, std::fabs(sum));
+    }
+    return sum;
 }
 
 // Sizes the scratch for the canvas; it is all zero between shapes.

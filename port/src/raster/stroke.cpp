@@ -315,16 +315,6 @@ long GatherMiter(Raster& raster, Point v, Point u1, Point u2, float half, float 
     return GatherConvex(raster, kite, 4);
 }
 
-bool Finite(const Point* points, int count)
-{
-    for (int k = 0; k < count; ++k) {
-        if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A figure's points without repeats; closed figures drop a last point that
 // repeats the first.
 void KeepDistinct(std::vector<Point>& corners, const Point* points, int count, bool closed)
