@@ -43,9 +43,11 @@ void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
         const float t = qx * s.ux + alongRow;
         float c = 0.0f;
         if (s.roundStart && t < 0.0f) {
-            c = RoundEndCoverage(qx, qy, s.half);
+            c = qx * s.prevX + qy * s.prevY <= s.prevLimit ? 0.0f : RoundEndCoverage(qx, qy, s.half);
         } else if (s.roundEnd && t > s.length) {
-            c = RoundEndCoverage(qx - s.length * s.ux, qy - s.length * s.uy, s.half);
+            c = qx * s.nextX + qy * s.nextY >= s.nextLimit
+                    ? 0.0f
+                    : RoundEndCoverage(qx - s.length * s.ux, qy - s.length * s.uy, s.half);
         } else {
             const float v = acrossRow - qx * s.uy;
             // A band wider than a pixel meets it with one edge at most.
@@ -229,12 +231,15 @@ void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride
     const bool wide = s.half >= s.spread.half;
     const bool roundWide = s.half >= kWiderThanAnyPixel;
     const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 prevX = _mm_set1_ps(s.prevX), prevLimit = _mm_set1_ps(s.prevLimit);
+    const __m128 nextX = _mm_set1_ps(s.nextX), nextLimit = _mm_set1_ps(s.nextLimit);
     for (int y = spans.first; y < spans.last; ++y) {
         float* row = cover + static_cast<size_t>(y) * stride;
         const float qyScalar = static_cast<float>(y) + 0.5f - s.ay;
         const __m128 qy = _mm_set1_ps(qyScalar);
         const __m128 alongRow = _mm_set1_ps(qyScalar * s.uy);
         const __m128 acrossRow = _mm_set1_ps(qyScalar * s.ux);
+        const __m128 prevRow = _mm_set1_ps(qyScalar * s.prevY), nextRow = _mm_set1_ps(qyScalar * s.nextY);
         const int right = spans.right[y];
         int x = spans.left[y];
         for (; x + 4 <= right; x += 4) {
@@ -259,16 +264,26 @@ void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride
             __m128 c = _mm_mul_ps(across, along);
             const __m128 beforeStart = _mm_and_ps(roundStart, _mm_cmplt_ps(t, zero));
             const __m128 pastEnd = _mm_andnot_ps(beforeStart, _mm_and_ps(roundEnd, _mm_cmpgt_ps(t, length)));
-            if (_mm_movemask_ps(_mm_or_ps(beforeStart, pastEnd)) != 0) {
-                // Measured from the start, or from the end past it.
-                const __m128 dx = _mm_sub_ps(qx, _mm_and_ps(pastEnd, endX));
-                const __m128 dy = _mm_sub_ps(qy, _mm_and_ps(pastEnd, endY));
-                const __m128 beyond = _mm_or_ps(beforeStart, pastEnd);
-                c = _mm_or_ps(_mm_and_ps(beyond, RoundEndLanes(dx, dy, half, roundWide)), _mm_andnot_ps(beyond, c));
+            const __m128 beyond = _mm_or_ps(beforeStart, pastEnd);
+            if (_mm_movemask_ps(beyond) != 0) {
+                c = _mm_andnot_ps(beyond, c);
+                const __m128 leftToPrev =
+                    _mm_and_ps(beforeStart, _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(qx, prevX), prevRow), prevLimit));
+                const __m128 leftToNext =
+                    _mm_and_ps(pastEnd, _mm_cmpge_ps(_mm_add_ps(_mm_mul_ps(qx, nextX), nextRow), nextLimit));
+                const __m128 own = _mm_andnot_ps(_mm_or_ps(leftToPrev, leftToNext), beyond);
+                if (_mm_movemask_ps(own) != 0) {
+                    // Measured from the start, or from the end past it.
+                    const __m128 dx = _mm_sub_ps(qx, _mm_and_ps(pastEnd, endX));
+                    const __m128 dy = _mm_sub_ps(qy, _mm_and_ps(pastEnd, endY));
+                    c = _mm_or_ps(c, _mm_and_ps(own, RoundEndLanes(dx, dy, half, roundWide)));
+                }
             }
             _mm_storeu_ps(row + x, _mm_max_ps(_mm_loadu_ps(row + x), c));
         }
-        BandRowScalar(s, row, x, right, static_cast<float>(y) + 0.5f);
+        if (x < right) {
+            BandRowScalar(s, row, x, right, static_cast<float>(y) + 0.5f);
+        }
     }
 }
 

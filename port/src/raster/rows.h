@@ -24,6 +24,14 @@ struct Band {
     float inverseUx;  // 1 / ux and 1 / uy, zero where that is not wanted
     float inverseUy;
     Spread spread;  // of the direction, which is also the normal's
+    // A round end's disc lies within the width of the band that goes on
+    // from it, whose body gives the whole width to a pixel centred on its
+    // side of the joint, so the end leaves such pixels alone: before the
+    // start where q . prev <= prevLimit, past the end where q . next >=
+    // nextLimit, q from (ax, ay) and prev and next the neighbours'
+    // directions. Limits of -1e30 and 1e30: no neighbour.
+    float prevX, prevY, prevLimit;
+    float nextX, nextY, nextLimit;
 };
 
 // The columns a band reaches in rows first..last-1: row y from left[y] to

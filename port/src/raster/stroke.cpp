@@ -343,19 +343,57 @@ End CapEnd(Cap cap, float half)
     return {false, 0.0f};
 }
 
+// A segment of the figure: its direction and length.
+struct Segment {
+    Point u;
+    float length;
+};
+
+Segment SegmentOf(const std::vector<Point>& c, size_t k)
+{
+    const Point a = c[k], b = c[(k + 1) % c.size()];
+    return {Direction(a, b), Distance(a, b)};
+}
+
 // Both bands meeting at a joint end there so that each covers the joint's
 // pixels whole and neither leaves the other a seam: round, or where the
 // figure hardly turns, flat and reaching a pixel past the miter, which
 // differs from the round joint by less than a pixel can show.
-End JointEnd(const std::vector<Point>& c, size_t k, float half)
+End JointEnd(Point u1, Point u2, float half)
 {
-    const size_t n = c.size();
-    const Point u1 = Direction(c[(k + n - 1) % n], c[k]), u2 = Direction(c[k], c[(k + 1) % n]);
     const float cosTurn = u1.x * u2.x + u1.y * u2.y;
     if (cosTurn < kHardlyTurns) {
         return {true, 0.0f};
     }
     return {false, half * std::sqrt(std::max(0.0f, (1.0f - cosTurn) / (1.0f + cosTurn))) + kPixelReach};
+}
+
+// A neighbour long enough that every pixel its joint's disc reaches lies
+// within its body, which covers the pixel across its whole width there, no
+// less than the disc does.
+bool Covers(const Segment* neighbour, float half)
+{
+    constexpr float kBodyReach = 2.0f;  // a pixel's reach past the disc, with room
+    return neighbour != nullptr && neighbour->length >= half + kBodyReach;
+}
+
+// Tells the band which pixels beyond its round ends its neighbours' bodies
+// cover: those whose centres lie on the neighbour's side of the joint. Only
+// the wedge outside both bodies is left to the joint's disc.
+void SetNeighbours(Band& band, Point a, Point b, const Segment* before, const Segment* after)
+{
+    band.prevLimit = -1e30f;
+    band.nextLimit = 1e30f;
+    if (Covers(before, band.half)) {
+        band.prevX = before->u.x;
+        band.prevY = before->u.y;
+        band.prevLimit = 0.0f;
+    }
+    if (Covers(after, band.half)) {
+        band.nextX = after->u.x;
+        band.nextY = after->u.y;
+        band.nextLimit = (b.x - a.x) * after->u.x + (b.y - a.y) * after->u.y;
+    }
 }
 
 // Draws the figure's bands; false once one covered the whole canvas.
@@ -365,18 +403,27 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
     const size_t n = c.size();
     const size_t bands = closed ? n : n - 1;
     const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
+    Segment previous = SegmentOf(c, n - 1), current = SegmentOf(c, 0), next = {};
     for (size_t k = 0; k < bands && *budget > 0; ++k) {
+        const bool first = !closed && k == 0, last = !closed && k + 1 == bands;
+        if (!last) {
+            next = SegmentOf(c, (k + 1) % n);
+        }
         Point a = c[k], b = c[(k + 1) % n];
         if (CoversCanvas(raster, a, b, half)) {
             CoverAll(raster);
             return false;
         }
-        const End start = (!closed && k == 0) ? CapEnd(pen.startCap, half) : JointEnd(c, k, half);
-        const End end = (!closed && k + 1 == bands) ? CapEnd(pen.endCap, half) : JointEnd(c, (k + 1) % n, half);
+        const End start = first ? CapEnd(pen.startCap, half) : JointEnd(previous.u, current.u, half);
+        const End end = last ? CapEnd(pen.endCap, half) : JointEnd(current.u, next.u, half);
         // A clipped end lies far enough off the canvas that its shape shows nowhere.
         if (ClipSegment(a, b, -pad, -pad, raster.base.width + pad, raster.base.height + pad)) {
-            *budget -= GatherBand(raster, MakeBand(a, b, half, start, end), a, b);
+            Band band = MakeBand(a, b, half, start, end);
+            SetNeighbours(band, a, b, first ? nullptr : &previous, last ? nullptr : &next);
+            *budget -= GatherBand(raster, band, a, b);
         }
+        previous = current;
+        current = next;
     }
     return true;
 }

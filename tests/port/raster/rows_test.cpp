@@ -39,6 +39,16 @@ Band MakeBand(std::mt19937& random, float half, float extend, bool round)
     band.inverseUx = band.ux != 0.0f ? 1.0f / band.ux : 0.0f;
     band.inverseUy = band.uy != 0.0f ? 1.0f / band.uy : 0.0f;
     band.spread = SpreadOf(band.ux, band.uy);
+    // Neighbours turning either way, or none, so that some pixels beyond
+    // each round end are left to them and some are not.
+    const float turn = std::uniform_real_distribution<float>(-1.5f, 1.5f)(random);
+    const bool neighbours = random() % 3 != 0;
+    band.prevX = std::cos(a - turn);
+    band.prevY = std::sin(a - turn);
+    band.prevLimit = neighbours ? 0.0f : -1e30f;
+    band.nextX = std::cos(a + turn);
+    band.nextY = std::sin(a + turn);
+    band.nextLimit = neighbours ? band.length * (band.ux * band.nextX + band.uy * band.nextY) : 1e30f;
     return band;
 }
 
