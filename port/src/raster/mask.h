@@ -23,7 +23,8 @@ inline int PixelCeil(float v, int size)
 {
     const float c = Min(Max(v, 0.0f), static_cast<float>(size));
     const int i = static_cast<int>(c);
-    return static_cast<float>(i) < c ? i + 1 : i;
+    // Without a branch: whether the value is whole is anyone's guess.
+    return i + static_cast<int>(static_cast<float>(i) < c);
 }
 
 // Whether every point has finite coordinates; a shape with one that has

@@ -215,7 +215,14 @@ inline __m128 RoundEndLanes(__m128 dx, __m128 dy, __m128 half, bool wide)
     return _mm_max_ps(_mm_sub_ps(edges, one), _mm_setzero_ps());
 }
 
-void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride)
+namespace {
+
+// One band's rows, made for its kind so that the loop holds no test a pixel
+// group could fail half the time: wider than a pixel or not, with a flat
+// end (whose distance along matters) or not, with a round end (beyond which
+// its disc takes over) or not.
+template <bool kWide, bool kFlatEnd, bool kRoundEnd>
+void BandRowsOf(const Band& s, const BandSpans& spans, float* cover, size_t stride)
 {
     const __m128 ux = _mm_set1_ps(s.ux), uy = _mm_set1_ps(s.uy), ax = _mm_set1_ps(s.ax);
     const __m128 half = _mm_set1_ps(s.half);
@@ -228,7 +235,6 @@ void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride
     const __m128 roundEnd = _mm_castsi128_ps(_mm_set1_epi32(s.roundEnd ? -1 : 0));
     const __m128 offsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
     const SpreadLanes n = Lanes(s.spread);
-    const bool wide = s.half >= s.spread.half;
     const bool roundWide = s.half >= kWiderThanAnyPixel;
     const __m128 signBit = _mm_set1_ps(-0.0f);
     const __m128 prevX = _mm_set1_ps(s.prevX), prevLimit = _mm_set1_ps(s.prevLimit);
@@ -247,25 +253,27 @@ void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride
             const __m128 t = _mm_add_ps(_mm_mul_ps(qx, ux), alongRow);
             const __m128 v = _mm_sub_ps(acrossRow, _mm_mul_ps(qx, uy));
             const __m128 across =
-                wide ? EdgeLanes(_mm_sub_ps(half, _mm_andnot_ps(signBit, v)), n)
-                     : _mm_max_ps(_mm_sub_ps(_mm_add_ps(EdgeLanes(_mm_sub_ps(half, v), n), EdgeLanes(_mm_add_ps(half, v), n)),
-                                             one),
-                                  zero);
-            const __m128 fromStart = _mm_or_ps(_mm_and_ps(roundStart, far),
-                                               _mm_andnot_ps(roundStart, _mm_add_ps(t, extendStart)));
-            const __m128 toEnd = _mm_or_ps(_mm_and_ps(roundEnd, far), _mm_andnot_ps(roundEnd, _mm_sub_ps(end, t)));
-            const __m128 inside = _mm_and_ps(_mm_cmpge_ps(fromStart, n.half), _mm_cmpge_ps(toEnd, n.half));
+                kWide ? EdgeLanes(_mm_sub_ps(half, _mm_andnot_ps(signBit, v)), n)
+                      : _mm_max_ps(
+                            _mm_sub_ps(_mm_add_ps(EdgeLanes(_mm_sub_ps(half, v), n), EdgeLanes(_mm_add_ps(half, v), n)),
+                                       one),
+                            zero);
             __m128 along = one;
-            if (_mm_movemask_ps(inside) != 0xf) {
+            if constexpr (kFlatEnd) {
+                const __m128 fromStart = _mm_or_ps(_mm_and_ps(roundStart, far),
+                                                   _mm_andnot_ps(roundStart, _mm_add_ps(t, extendStart)));
+                const __m128 toEnd =
+                    _mm_or_ps(_mm_and_ps(roundEnd, far), _mm_andnot_ps(roundEnd, _mm_sub_ps(end, t)));
+                const __m128 inside = _mm_and_ps(_mm_cmpge_ps(fromStart, n.half), _mm_cmpge_ps(toEnd, n.half));
                 const __m128 edges = _mm_add_ps(EdgeLanes(fromStart, n), EdgeLanes(toEnd, n));
                 along = _mm_or_ps(_mm_and_ps(inside, one),
                                   _mm_andnot_ps(inside, _mm_max_ps(_mm_sub_ps(edges, one), zero)));
             }
             __m128 c = _mm_mul_ps(across, along);
-            const __m128 beforeStart = _mm_and_ps(roundStart, _mm_cmplt_ps(t, zero));
-            const __m128 pastEnd = _mm_andnot_ps(beforeStart, _mm_and_ps(roundEnd, _mm_cmpgt_ps(t, length)));
-            const __m128 beyond = _mm_or_ps(beforeStart, pastEnd);
-            if (_mm_movemask_ps(beyond) != 0) {
+            if constexpr (kRoundEnd) {
+                const __m128 beforeStart = _mm_and_ps(roundStart, _mm_cmplt_ps(t, zero));
+                const __m128 pastEnd = _mm_andnot_ps(beforeStart, _mm_and_ps(roundEnd, _mm_cmpgt_ps(t, length)));
+                const __m128 beyond = _mm_or_ps(beforeStart, pastEnd);
                 c = _mm_andnot_ps(beyond, c);
                 const __m128 leftToPrev =
                     _mm_and_ps(beforeStart, _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(qx, prevX), prevRow), prevLimit));
@@ -284,6 +292,31 @@ void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride
         if (x < right) {
             BandRowScalar(s, row, x, right, static_cast<float>(y) + 0.5f);
         }
+    }
+}
+
+template <bool kWide>
+void BandRowsOfWidth(const Band& s, const BandSpans& spans, float* cover, size_t stride)
+{
+    const bool flat = !s.roundStart || !s.roundEnd;
+    const bool round = s.roundStart || s.roundEnd;
+    if (flat && round) {
+        BandRowsOf<kWide, true, true>(s, spans, cover, stride);
+    } else if (flat) {
+        BandRowsOf<kWide, true, false>(s, spans, cover, stride);
+    } else {
+        BandRowsOf<kWide, false, true>(s, spans, cover, stride);
+    }
+}
+
+}  // namespace
+
+void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride)
+{
+    if (s.half >= s.spread.half) {
+        BandRowsOfWidth<true>(s, spans, cover, stride);
+    } else {
+        BandRowsOfWidth<false>(s, spans, cover, stride);
     }
 }
 

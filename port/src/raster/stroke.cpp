@@ -88,6 +88,13 @@ bool ClipSegment(Point& a, Point& b, double left, double top, double right, doub
 // little more.
 constexpr float kPixelReach = 0.75f;
 
+// How far before its start and past its end a band's pixel centres can
+// take coverage from it.
+struct Reach {
+    float start;
+    float end;
+};
+
 // Where a band's pixels may lie in each row: between two lines across the
 // rows from its line (within the half width and a pixel's reach of it) and
 // between two more from its ends. Each bound moves by the same amount from
@@ -99,7 +106,7 @@ struct RowBounds {
     float start, end, endStep;
 };
 
-RowBounds BoundsOf(const Band& s)
+RowBounds BoundsOf(const Band& s, const Reach& reach)
 {
     RowBounds r{};
     const float qy = 0.5f - s.ay;  // row 0's pixel centres, from the start
@@ -110,8 +117,8 @@ RowBounds BoundsOf(const Band& s)
     r.centreStep = s.ux * s.inverseUy;
     r.spread = (s.half + kPixelReach) * std::fabs(s.inverseUy);
     // Along: t = qx ux + qy uy between the ends and their reach.
-    const float before = -(s.roundStart ? s.half : s.extendStart) - kPixelReach;
-    const float after = s.length + (s.roundEnd ? s.half : s.extendEnd) + kPixelReach;
+    const float before = -reach.start;
+    const float after = s.length + reach.end;
     r.start = s.ax + (before - qy * s.uy) * s.inverseUx;
     r.end = s.ax + (after - qy * s.uy) * s.inverseUx;
     r.endStep = -s.uy * s.inverseUx;
@@ -119,7 +126,7 @@ RowBounds BoundsOf(const Band& s)
 }
 
 // The columns of row y whose pixels may touch the band.
-bool RowReach(const Band& s, const RowBounds& r, int y, float* lo, float* hi)
+bool RowReach(const Band& s, const Reach& reach, const RowBounds& r, int y, float* lo, float* hi)
 {
     const float row = static_cast<float>(y);
     const float qy = row + 0.5f - s.ay;
@@ -137,8 +144,7 @@ bool RowReach(const Band& s, const RowBounds& r, int y, float* lo, float* hi)
         right = std::min(right, std::max(x0, x1));
     } else {
         const float t = qy * s.uy;
-        if (t < -(s.roundStart ? s.half : s.extendStart) - kPixelReach ||
-            t > s.length + (s.roundEnd ? s.half : s.extendEnd) + kPixelReach) {
+        if (t < -reach.start || t > s.length + reach.end) {
             return false;
         }
     }
@@ -148,19 +154,19 @@ bool RowReach(const Band& s, const RowBounds& r, int y, float* lo, float* hi)
 }
 
 // Returns how many pixels it looked at.
-long GatherBand(Raster& raster, const Band& s, Point a, Point b)
+long GatherBand(Raster& raster, const Band& s, const Reach& reach, Point a, Point b)
 {
     long looked = 0;
     const int width = raster.base.width;
-    const float reach = s.half + std::max(s.extendStart, s.extendEnd) + kMargin;
-    BandSpans spans = {PixelFloor(std::min(a.y, b.y) - reach, raster.base.height),
-                       PixelCeil(std::max(a.y, b.y) + reach, raster.base.height), raster.rowLeft.data(),
+    const float rows = s.half + std::max(s.extendStart, s.extendEnd) + kMargin;
+    BandSpans spans = {PixelFloor(std::min(a.y, b.y) - rows, raster.base.height),
+                       PixelCeil(std::max(a.y, b.y) + rows, raster.base.height), raster.rowLeft.data(),
                        raster.rowRight.data()};
-    const RowBounds bounds = BoundsOf(s);
+    const RowBounds bounds = BoundsOf(s, reach);
     for (int y = spans.first; y < spans.last; ++y) {
         float lo = 0.0f, hi = 0.0f;
         int left = 0, right = 0;
-        if (RowReach(s, bounds, y, &lo, &hi)) {
+        if (RowReach(s, reach, bounds, y, &lo, &hi)) {
             left = PixelFloor(lo, width);
             right = PixelCeil(hi, width);
         }
@@ -371,29 +377,47 @@ End JointEnd(Point u1, Point u2, float half)
 // A neighbour long enough that every pixel its joint's disc reaches lies
 // within its body, which covers the pixel across its whole width there, no
 // less than the disc does.
-bool Covers(const Segment* neighbour, float half)
+bool Covers(const Segment& neighbour, float half)
 {
     constexpr float kBodyReach = 2.0f;  // a pixel's reach past the disc, with room
-    return neighbour != nullptr && neighbour->length >= half + kBodyReach;
+    return neighbour.length >= half + kBodyReach;
 }
 
-// Tells the band which pixels beyond its round ends its neighbours' bodies
-// cover: those whose centres lie on the neighbour's side of the joint. Only
-// the wedge outside both bodies is left to the joint's disc.
+// Tells the band which pixels beyond its round ends the neighbours that
+// cover them (null: none) take: those whose centres lie on the neighbour's
+// side of the joint. Only the wedge outside both bodies is left to the
+// joint's disc.
 void SetNeighbours(Band& band, Point a, Point b, const Segment* before, const Segment* after)
 {
     band.prevLimit = -1e30f;
     band.nextLimit = 1e30f;
-    if (Covers(before, band.half)) {
+    if (before != nullptr) {
         band.prevX = before->u.x;
         band.prevY = before->u.y;
         band.prevLimit = 0.0f;
     }
-    if (Covers(after, band.half)) {
+    if (after != nullptr) {
         band.nextX = after->u.x;
         band.nextY = after->u.y;
         band.nextLimit = (b.x - a.x) * after->u.x + (b.y - a.y) * after->u.y;
     }
+}
+
+// How far past an end the band's pixels reach: a flat end's extension, a
+// round end's disc, or where a neighbour covers the rest, only the outer
+// wedge the turn from `u` to `v` opens, which reaches as far along the band
+// as the sine of the turn takes the disc's edge.
+float EndReach(const End& end, float half, bool neighbourCovers, Point u, Point v)
+{
+    if (!end.round) {
+        return end.extend + kPixelReach;
+    }
+    const float disc = half + kPixelReach;
+    const float cosTurn = u.x * v.x + u.y * v.y;
+    if (!neighbourCovers || cosTurn <= 0.0f) {
+        return disc;
+    }
+    return disc * std::fabs(u.x * v.y - u.y * v.x);
 }
 
 // Draws the figure's bands; false once one covered the whole canvas.
@@ -418,9 +442,13 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
         const End end = last ? CapEnd(pen.endCap, half) : JointEnd(current.u, next.u, half);
         // A clipped end lies far enough off the canvas that its shape shows nowhere.
         if (ClipSegment(a, b, -pad, -pad, raster.base.width + pad, raster.base.height + pad)) {
+            const Segment* before = first || !Covers(previous, half) ? nullptr : &previous;
+            const Segment* after = last || !Covers(next, half) ? nullptr : &next;
             Band band = MakeBand(a, b, half, start, end);
-            SetNeighbours(band, a, b, first ? nullptr : &previous, last ? nullptr : &next);
-            *budget -= GatherBand(raster, band, a, b);
+            SetNeighbours(band, a, b, before, after);
+            const Reach reach = {EndReach(start, half, before != nullptr, previous.u, current.u),
+                                 EndReach(end, half, after != nullptr, current.u, next.u)};
+            *budget -= GatherBand(raster, band, reach, a, b);
         }
         previous = current;
         current = next;
