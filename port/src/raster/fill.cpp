@@ -9,15 +9,15 @@
 namespace port::raster {
 namespace {
 
-// Cells a fill's edge touched: of a convex fill, on its side, found by the
-// edge's direction.
+// Cells of row y a fill's edge touched: of a convex fill, on its side,
+// found by the edge's direction. The rows themselves are counted once per
+// edge.
 void Mark(Raster& raster, bool convex, float winding, int y, int left, int right)
 {
     if (convex) {
-        MarkSide(raster, winding > 0.0f ? 0 : 1, y, left, right);
-    } else {
-        MarkSpan(raster, y, left, right);
+        WidenSpan(raster.sideLeft[winding > 0.0f ? 0 : 1], raster.sideRight[winding > 0.0f ? 0 : 1], y, left, right);
     }
+    WidenSpan(raster.spanLeft, raster.spanRight, y, left, right);
 }
 
 // One edge inside the canvas (0 <= x <= width, 0 <= y <= height); `winding`
@@ -37,6 +37,9 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1, bool
     const float slope = (x1 - x0) / (y1 - y0);
     const int first = PixelFloor(y0, raster.base.height);
     const int last = PixelCeil(y1, raster.base.height);
+    if (first < last) {
+        MarkRows(raster, first, last);
+    }
     float x = x0;
     for (int y = first; y < last; ++y) {
         const float dy = std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0);
@@ -85,6 +88,13 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1, bool
 // canvas laid along the sides, where they add the same to every pixel.
 void AddEdge(Raster& raster, Point p, Point q, bool convex)
 {
+    const float w = static_cast<float>(raster.base.width), h = static_cast<float>(raster.base.height);
+    if (p.x >= 0.0f && p.x <= w && q.x >= 0.0f && q.x <= w && p.y >= 0.0f && p.y <= h && q.y >= 0.0f &&
+        q.y <= h) {
+        // Wholly inside, as nearly every edge is: nothing to clip.
+        AccumulateLine(raster, p.x, p.y, q.x, q.y, convex);
+        return;
+    }
     const double width = raster.base.width, height = raster.base.height;
     double x0 = p.x, y0 = p.y, x1 = q.x, y1 = q.y;
     if ((y0 <= 0.0 && y1 <= 0.0) || (y0 >= height && y1 >= height) || y0 == y1) {

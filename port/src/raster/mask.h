@@ -69,25 +69,27 @@ inline float* CoverRow(Raster& raster, int y)
     return raster.cover.data() + static_cast<size_t>(y) * CoverStride(raster);
 }
 
+// Rows first..last-1 may now hold coverage.
+inline void MarkRows(Raster& raster, int first, int last)
+{
+    raster.top = std::min(raster.top, first);
+    raster.bottom = std::max(raster.bottom, last);
+}
+
+// Row y's span of columns in `lefts` and `rights` grown to hold left..right-1.
+inline void WidenSpan(std::vector<int>& lefts, std::vector<int>& rights, int y, int left, int right)
+{
+    int& l = lefts[static_cast<size_t>(y)];
+    int& r = rights[static_cast<size_t>(y)];
+    l = std::min(l, left);
+    r = std::max(r, right);
+}
+
 // Columns left..right-1 of row y may now hold coverage.
 inline void MarkSpan(Raster& raster, int y, int left, int right)
 {
-    int& l = raster.spanLeft[static_cast<size_t>(y)];
-    int& r = raster.spanRight[static_cast<size_t>(y)];
-    l = std::min(l, left);
-    r = std::max(r, right);
-    raster.top = std::min(raster.top, y);
-    raster.bottom = std::max(raster.bottom, y + 1);
-}
-
-// Columns left..right-1 of row y hold cells of a convex fill's side.
-inline void MarkSide(Raster& raster, int side, int y, int left, int right)
-{
-    int& l = raster.sideLeft[side][static_cast<size_t>(y)];
-    int& r = raster.sideRight[side][static_cast<size_t>(y)];
-    l = std::min(l, left);
-    r = std::max(r, right);
-    MarkSpan(raster, y, left, right);
+    WidenSpan(raster.spanLeft, raster.spanRight, y, left, right);
+    MarkRows(raster, y, y + 1);
 }
 
 // Paints the gathered coverage with the source and zeroes the scratch.

@@ -217,10 +217,10 @@ inline __m128 RoundEndLanes(__m128 dx, __m128 dy, __m128 half, bool wide)
 
 namespace {
 
-// One band's rows, made for its kind so that the loop holds no test a pixel
-// group could fail half the time: wider than a pixel or not, with a flat
-// end (whose distance along matters) or not, with a round end (beyond which
-// its disc takes over) or not.
+// One band's rows, made for its kind so that the loop holds only the tests
+// that kind needs: wider than a pixel or not, with a flat end (whose
+// distance along matters) or not, with a round end (beyond which its disc
+// takes over) or not.
 template <bool kWide, bool kFlatEnd, bool kRoundEnd>
 void BandRowsOf(const Band& s, const BandSpans& spans, float* cover, size_t stride)
 {
@@ -265,9 +265,12 @@ void BandRowsOf(const Band& s, const BandSpans& spans, float* cover, size_t stri
                 const __m128 toEnd =
                     _mm_or_ps(_mm_and_ps(roundEnd, far), _mm_andnot_ps(roundEnd, _mm_sub_ps(end, t)));
                 const __m128 inside = _mm_and_ps(_mm_cmpge_ps(fromStart, n.half), _mm_cmpge_ps(toEnd, n.half));
-                const __m128 edges = _mm_add_ps(EdgeLanes(fromStart, n), EdgeLanes(toEnd, n));
-                along = _mm_or_ps(_mm_and_ps(inside, one),
-                                  _mm_andnot_ps(inside, _mm_max_ps(_mm_sub_ps(edges, one), zero)));
+                // Most of a long band's groups lie wholly between its ends.
+                if (_mm_movemask_ps(inside) != 0xf) {
+                    const __m128 edges = _mm_add_ps(EdgeLanes(fromStart, n), EdgeLanes(toEnd, n));
+                    along = _mm_or_ps(_mm_and_ps(inside, one),
+                                      _mm_andnot_ps(inside, _mm_max_ps(_mm_sub_ps(edges, one), zero)));
+                }
             }
             __m128 c = _mm_mul_ps(across, along);
             if constexpr (kRoundEnd) {
