@@ -299,15 +299,16 @@ void PaintConvexCover(Raster& raster, const Source& source)
     const int reset = raster.base.width + kCoverPadding;
     for (int y = raster.top; y < raster.bottom; ++y) {
         const size_t row = static_cast<size_t>(y);
+        const int left = std::min(raster.sideLeft[0][row], raster.sideLeft[1][row]);
+        const int right = std::max(raster.sideRight[0][row], raster.sideRight[1][row]);
         if (PaintConvexRow(raster, canvas, y, source, colour)) {
-            const Box painted = {raster.spanLeft[row], y, std::min(raster.spanRight[row], canvas.width), y + 1};
+            const Box painted = {left, y, std::min(right, canvas.width), y + 1};
             *drawn = Union(*drawn, IsEmpty(painted) ? Box{} : painted);
-            raster.spanLeft[row] = reset;
-            raster.spanRight[row] = 0;
-        } else {
+        } else if (left < right) {
             // Overlapping sides: the general sums, painted with the rest below.
-            float* cell = CoverRow(raster, y);
-            SumCells(cell, raster.spanLeft[row], raster.spanRight[row], 0.0f);
+            raster.spanLeft[row] = left;
+            raster.spanRight[row] = right;
+            SumCells(CoverRow(raster, y), left, right, 0.0f);
         }
         for (int side = 0; side < 2; ++side) {
             raster.sideLeft[side][row] = reset;

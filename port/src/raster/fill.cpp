@@ -10,14 +10,16 @@ namespace port::raster {
 namespace {
 
 // Cells of row y a fill's edge touched: of a convex fill, on its side,
-// found by the edge's direction. The rows themselves are counted once per
-// edge.
+// found by the edge's direction, whose two sides give the row's span when
+// it is painted. The rows themselves are counted once per edge.
 void Mark(Raster& raster, bool convex, float winding, int y, int left, int right)
 {
     if (convex) {
-        WidenSpan(raster.sideLeft[winding > 0.0f ? 0 : 1], raster.sideRight[winding > 0.0f ? 0 : 1], y, left, right);
+        const int side = winding > 0.0f ? 0 : 1;
+        WidenSpan(raster.sideLeft[side], raster.sideRight[side], y, left, right);
+    } else {
+        WidenSpan(raster.spanLeft, raster.spanRight, y, left, right);
     }
-    WidenSpan(raster.spanLeft, raster.spanRight, y, left, right);
 }
 
 // One edge inside the canvas (0 <= x <= width, 0 <= y <= height); `winding`
@@ -50,8 +52,7 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1, bool
         float* cell = CoverRow(raster, y);
         const int i0 = PixelFloor(lo, raster.base.width);
         const float loFloor = static_cast<float>(i0);
-        const int i1 = PixelCeil(hi, raster.base.width);
-        if (i1 <= i0 + 1) {
+        if (hi <= loFloor + 1.0f) {
             // Within one cell: the area right of the edge's mean x.
             const float mid = 0.5f * (lo + hi) - loFloor;
             cell[i0] += d * (1.0f - mid);
@@ -60,6 +61,7 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1, bool
         } else {
             // Across cells: a triangle in the first, trapezoids in between,
             // the rest in the last.
+            const int i1 = PixelCeil(hi, raster.base.width);
             const float inverse = 1.0f / (hi - lo);
             const float f0 = lo - loFloor;
             const float a0 = 0.5f * inverse * (1.0f - f0) * (1.0f - f0);
