@@ -1,5 +1,6 @@
 #include "raster/rows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -66,6 +67,35 @@ void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
 }
 
 }  // namespace
+
+long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* left, int* right, int* spanLeft,
+                    int* spanRight)
+{
+    long columns = 0;
+    const float size = static_cast<float>(width);
+    for (int y = first; y < last; ++y) {
+        const float row = static_cast<float>(y);
+        const float centre = lines.centre + row * lines.centreStep;
+        const float x0 = lines.start + row * lines.endStep, x1 = lines.end + row * lines.endStep;
+        const float lo = Max(centre - lines.spread, Min(x0, x1));
+        const float hi = Min(centre + lines.spread, Max(x0, x1));
+        const float loClamped = Min(Max(lo, 0.0f), size), hiClamped = Min(Max(hi, 0.0f), size);
+        int l = static_cast<int>(loClamped), r = static_cast<int>(hiClamped);
+        r += static_cast<int>(static_cast<float>(r) < hiClamped);
+        if (!(lo <= hi) || l >= r) {
+            l = 0;
+            r = 0;
+        } else {
+            r = l + ((r - l + 3) & ~3);
+            spanLeft[y] = std::min(spanLeft[y], l);
+            spanRight[y] = std::max(spanRight[y], r);
+        }
+        left[y] = l;
+        right[y] = r;
+        columns += r - l;
+    }
+    return columns;
+}
 
 void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size_t stride)
 {
@@ -323,6 +353,62 @@ void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride
     }
 }
 
+namespace {
+
+// The smaller and larger of two sets of four integers (SSE2 has no pminsd).
+inline __m128i MinLanes(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+}
+
+inline __m128i MaxLanes(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+}
+
+}  // namespace
+
+long SpanRows(const RowLines& lines, int first, int last, int width, int* left, int* right, int* spanLeft,
+              int* spanRight)
+{
+    const __m128 centre = _mm_set1_ps(lines.centre), centreStep = _mm_set1_ps(lines.centreStep);
+    const __m128 spread = _mm_set1_ps(lines.spread);
+    const __m128 start = _mm_set1_ps(lines.start), end = _mm_set1_ps(lines.end), endStep = _mm_set1_ps(lines.endStep);
+    const __m128 zero = _mm_setzero_ps(), size = _mm_set1_ps(static_cast<float>(width));
+    const __m128i three = _mm_set1_epi32(3), groups = _mm_set1_epi32(~3);
+    __m128i columns = _mm_setzero_si128();
+    int y = first;
+    for (; y + 4 <= last; y += 4) {
+        const __m128 row = _mm_cvtepi32_ps(_mm_setr_epi32(y, y + 1, y + 2, y + 3));
+        const __m128 middle = _mm_add_ps(centre, _mm_mul_ps(row, centreStep));
+        const __m128 x0 = _mm_add_ps(start, _mm_mul_ps(row, endStep)), x1 = _mm_add_ps(end, _mm_mul_ps(row, endStep));
+        // Operand order as the scalar Min and Max pick.
+        const __m128 lo = _mm_max_ps(_mm_sub_ps(middle, spread), _mm_min_ps(x0, x1));
+        const __m128 hi = _mm_min_ps(_mm_add_ps(middle, spread), _mm_max_ps(x0, x1));
+        const __m128 hiClamped = _mm_min_ps(_mm_max_ps(hi, zero), size);
+        const __m128i l = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(lo, zero), size));
+        __m128i r = _mm_cvttps_epi32(hiClamped);
+        r = _mm_sub_epi32(r, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(r), hiClamped)));
+        const __m128i some = _mm_and_si128(_mm_castps_si128(_mm_cmple_ps(lo, hi)), _mm_cmplt_epi32(l, r));
+        const __m128i whole = _mm_add_epi32(l, _mm_and_si128(_mm_add_epi32(_mm_sub_epi32(r, l), three), groups));
+        const __m128i ls = _mm_and_si128(some, l), rs = _mm_and_si128(some, whole);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + y), ls);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + y), rs);
+        columns = _mm_add_epi32(columns, _mm_sub_epi32(rs, ls));
+        __m128i* spanL = reinterpret_cast<__m128i*>(spanLeft + y);
+        __m128i* spanR = reinterpret_cast<__m128i*>(spanRight + y);
+        const __m128i oldL = _mm_loadu_si128(spanL), oldR = _mm_loadu_si128(spanR);
+        _mm_storeu_si128(spanL, _mm_or_si128(_mm_and_si128(some, MinLanes(oldL, l)), _mm_andnot_si128(some, oldL)));
+        _mm_storeu_si128(spanR, _mm_or_si128(_mm_and_si128(some, MaxLanes(oldR, whole)), _mm_andnot_si128(some, oldR)));
+    }
+    alignas(16) int sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), columns);
+    return static_cast<long>(sums[0]) + sums[1] + sums[2] + sums[3] +
+           SpanRowsScalar(lines, y, last, width, left, right, spanLeft, spanRight);
+}
+
 void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
 {
     const __m128i sources = _mm_set1_epi32(static_cast<int>(colour));
@@ -371,6 +457,12 @@ void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32
 }
 
 #else
+
+long SpanRows(const RowLines& lines, int first, int last, int width, int* left, int* right, int* spanLeft,
+              int* spanRight)
+{
+    return SpanRowsScalar(lines, first, last, width, left, right, spanLeft, spanRight);
+}
 
 void BandRows(const Band& band, const BandSpans& spans, float* cover, size_t stride)
 {

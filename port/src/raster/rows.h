@@ -43,6 +43,24 @@ struct BandSpans {
     const int* right;
 };
 
+// Where a slanted band's pixels may lie in row y: between centre - spread
+// and centre + spread and between the lines from its two ends, every bound
+// moving by the same amount from one row to the next (row 0's given).
+struct RowLines {
+    float centre, centreStep, spread;
+    float start, end, endStep;
+};
+
+// Sets left[y] and right[y] for rows first..last-1 to the columns of row y
+// within the lines, from the first in whole groups of four (the rows have
+// room past the canvas for them), both zero where none are; widens the
+// spans spanLeft[y]..spanRight[y] to hold them. Returns how many columns
+// that makes.
+long SpanRows(const RowLines& lines, int first, int last, int width, int* left, int* right, int* spanLeft,
+              int* spanRight);
+long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* left, int* right, int* spanLeft,
+                    int* spanRight);
+
 // Raises the coverage in each span (cover + y * stride is row y, pixel
 // centres at y + 0.5) to the band's where that is larger: between its ends
 // the area across the band times the area along it; beyond a round end the

@@ -163,6 +163,18 @@ long GatherBand(Raster& raster, const Band& s, const Reach& reach, Point a, Poin
                        PixelCeil(std::max(a.y, b.y) + rows, raster.base.height), raster.rowLeft.data(),
                        raster.rowRight.data()};
     const RowBounds bounds = BoundsOf(s, reach);
+    if (bounds.across && bounds.along) {
+        // Slanted, as nearly every band is: the same bounds, four rows at a time.
+        const RowLines lines = {bounds.centre, bounds.centreStep, bounds.spread,
+                                bounds.start,  bounds.end,        bounds.endStep};
+        looked = SpanRows(lines, spans.first, spans.last, width, raster.rowLeft.data(), raster.rowRight.data(),
+                          raster.spanLeft.data(), raster.spanRight.data());
+        if (spans.first < spans.last) {
+            MarkRows(raster, spans.first, spans.last);
+        }
+        BandRows(s, spans, raster.cover.data(), CoverStride(raster));
+        return looked;
+    }
     for (int y = spans.first; y < spans.last; ++y) {
         float lo = 0.0f, hi = 0.0f;
         int left = 0, right = 0;
