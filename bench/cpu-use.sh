@@ -11,6 +11,10 @@
 # short settle: the silk, each cursor effect with the pointer resting, one
 # effect with the pointer moving steadily, and paused.
 #
+# For scale, the native run ends with xsnow (Debian's package, an unrelated
+# desktop toy) alone on the same display with the same compositor, measured
+# the same way.
+#
 # The native zuvo runs with a compositing manager (xcompmgr) and a tray host
 # (trayer), and is driven through its tray icon's menu, as a user would; the
 # pointer goes back to its rest before each settle. zuvo.exe runs in a fresh
@@ -81,7 +85,10 @@ die() {
 
 runs() { [[ " ${RUNS[*]} " == *" $1 "* ]]; }
 
-scripts/install-deps.sh || die "cannot install the packages it needs"
+extra_packages=()
+if runs native; then extra_packages+=(xsnow); fi
+scripts/install-deps.sh "${extra_packages[@]}" || die "cannot install the packages it needs"
+readonly XSNOW=/usr/games/xsnow
 
 if runs native; then
     { cmake --preset linux && cmake --build --preset linux -j2; } || die "the linux build failed"
@@ -102,8 +109,11 @@ ROWS=()           # the current run's rows, "LABEL|CPU%|CPU%..."
 NATIVE_ROWS=()
 WINE_ROWS=()
 
+XSNOW_PID=""
+
 bench_cleanup() {
     stop_process "$MOVER_PID"
+    stop_process "$XSNOW_PID"
     session_cleanup
 }
 session_workspace cpu
@@ -256,8 +266,23 @@ measure_native() {
     wait_until 30 process_ended || stop_process "$ZUVO_PID"
     stop_process "$ZUVO_PID"
     ZUVO_PID=""
+    measure_xsnow
     NATIVE_ROWS=("${ROWS[@]}")
     session_end
+}
+
+xsnow_shown() { xdotool search --onlyvisible --pid "$XSNOW_PID" >/dev/null 2>&1; }
+
+# xsnow in zuvo's place, its settings kept in the workspace and no menu.
+measure_xsnow() {
+    HOME=$WORK "$XSNOW" -nomenu -noconfig >"$WORK/xsnow.log" 2>&1 &
+    XSNOW_PID=$!
+    wait_until 30 xsnow_shown || die "xsnow did not show its window: $(tail -n 3 "$WORK/xsnow.log")"
+    MEASURED_PIDS=("$XSNOW_PID" "$SESSION_XVFB_PID" "$SESSION_COMPOSITOR_PID")
+    sleep "$SETTLE"
+    measure "xsnow, for scale"
+    stop_process "$XSNOW_PID"
+    XSNOW_PID=""
 }
 
 # --- zuvo.exe ------------------------------------------------------------------
@@ -308,10 +333,15 @@ table=()
 header=state
 if runs native; then header+="|zuvo|X server|compositor"; fi
 if runs wine; then header+="|zuvo.exe|X server"; fi
-for ((i = 0; i < ${#ROWS[@]}; i++)); do
-    line=${ROWS[i]%%|*}
-    if runs native; then line+="|${NATIVE_ROWS[i]#*|}"; fi
-    if runs wine; then line+="|${WINE_ROWS[i]#*|}"; fi
+# The native run has one row more, xsnow's, which the Wine run leaves empty.
+rows=$((${#NATIVE_ROWS[@]} > ${#WINE_ROWS[@]} ? ${#NATIVE_ROWS[@]} : ${#WINE_ROWS[@]}))
+for ((i = 0; i < rows; i++)); do
+    native=${NATIVE_ROWS[i]-} wine_row=${WINE_ROWS[i]-}
+    line=${native:-$wine_row}
+    line=${line%%|*}
+    if runs native; then line+="|${native#*|}"; fi
+    if runs wine && [[ -n $wine_row ]]; then line+="|${wine_row#*|}"; fi
+    if runs wine && [[ -z $wine_row ]]; then line+="|-|-"; fi
     table+=("$line")
 done
 
