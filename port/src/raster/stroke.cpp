@@ -154,13 +154,17 @@ bool RowReach(const Band& s, const Reach& reach, const RowBounds& r, int y, floa
 }
 
 // Returns how many pixels it looked at.
-long GatherBand(Raster& raster, const Band& s, const Reach& reach, Point a, Point b)
+long GatherBand(Raster& raster, const Band& s, const Reach& reach)
 {
     long looked = 0;
     const int width = raster.base.width;
-    const float rows = s.half + std::max(s.extendStart, s.extendEnd) + kMargin;
-    BandSpans spans = {PixelFloor(std::min(a.y, b.y) - rows, raster.base.height),
-                       PixelCeil(std::max(a.y, b.y) + rows, raster.base.height), raster.rowLeft.data(),
+    // The rows whose pixel centres the band's reach can hold: those of the
+    // rectangle from reach.start before its start to reach.end past its end,
+    // a pixel's reach wider than the band on either side.
+    const float yStart = s.ay - reach.start * s.uy, yEnd = s.ay + (s.length + reach.end) * s.uy;
+    const float aside = (s.half + kPixelReach) * std::fabs(s.ux);
+    BandSpans spans = {PixelFloor(std::min(yStart, yEnd) - aside - 0.5f, raster.base.height),
+                       PixelCeil(std::max(yStart, yEnd) + aside + 0.5f, raster.base.height), raster.rowLeft.data(),
                        raster.rowRight.data()};
     const RowBounds bounds = BoundsOf(s, reach);
     if (bounds.across && bounds.along) {
@@ -460,7 +464,7 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
             SetNeighbours(band, a, b, before, after);
             const Reach reach = {EndReach(start, half, before != nullptr, previous.u, current.u),
                                  EndReach(end, half, after != nullptr, current.u, next.u)};
-            *budget -= GatherBand(raster, band, reach, a, b);
+            *budget -= GatherBand(raster, band, reach);
         }
         previous = current;
         current = next;
