@@ -10,7 +10,7 @@ ZUVO_PACKAGES=(
     googletest libgtest-dev libbenchmark-dev
     g++-mingw-w64-x86-64-posix wine wine64
     xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick libgl1-mesa-dri fonts-wqy-microhei python3
-    libgtk-3-dev libxext-dev libxrandr-dev xcompmgr trayer desktop-file-utils dpkg-dev i3lock
+    libgtk-3-dev libxext-dev libxrandr-dev xcompmgr trayer desktop-file-utils dpkg-dev lintian i3lock
 )
 
 package_installed() {

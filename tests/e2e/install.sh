@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a desktop finds of the native zuvo once installed: `cmake --install`
 # into a scratch prefix, and the Debian package cpack makes, each holding the
-# program, its desktop entry (valid), the icon in every hicolor size, and the
-# licence.
+# program, its desktop entry (valid), the icon in every hicolor size, its
+# manual page, and the licence, copyright and changelog; the package as
+# lintian sees it, without an error or a warning.
 #
 # Usage: tests/e2e/install.sh [BUILD_DIR]      (default: build/linux, built)
 set -uo pipefail
@@ -25,6 +26,9 @@ readonly EXPECTED=(
     share/applications/zuvo.desktop
     share/doc/zuvo/LICENSE
     share/doc/zuvo/README.md
+    share/doc/zuvo/copyright
+    share/doc/zuvo/changelog.gz
+    share/man/man1/zuvo.1.gz
 )
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-install.XXXXXX")
@@ -46,11 +50,11 @@ missing_below() {
 check_tree() {
     local missing
     missing=$(missing_below "$2")
+    local what="the program, its desktop entry, ${#ICON_SIZES[@]} hicolor icons, its manual page and its documents"
     if [[ -z $missing ]] && [[ -x $2/bin/zuvo ]]; then
-        pass "$1: the program, its desktop entry, ${#ICON_SIZES[@]} hicolor icons and the licence"
+        pass "$1: $what"
     else
-        fail "$1: the program, its desktop entry, ${#ICON_SIZES[@]} hicolor icons and the licence" \
-            "missing: $missing"
+        fail "$1: $what" "missing: $missing"
     fi
 }
 
@@ -73,6 +77,8 @@ if (cd "$BUILD_DIR" && cpack -G DEB -B "$WORK/package") >"$WORK/cpack.log" 2>&1;
     else
         fail "the package depends on the libraries zuvo links" "Depends: $depends"
     fi
+    # Errors and warnings are what Debian would reject or question.
+    check "lintian finds no error or warning in the package" lintian --fail-on error,warning "$deb"
 else
     fail "cpack -G DEB makes a package" "$(tail -n 5 "$WORK/cpack.log")"
 fi
