@@ -374,7 +374,9 @@ struct Segment {
 Segment SegmentOf(const std::vector<Point>& c, size_t k)
 {
     const Point a = c[k], b = c[(k + 1) % c.size()];
-    return {Direction(a, b), Distance(a, b)};
+    const float length = Distance(a, b);
+    // A figure of one point has a segment of no length, and no direction.
+    return {length > 0.0f ? Direction(a, b) : Point{1.0f, 0.0f}, length};
 }
 
 // Both bands meeting at a joint end there so that each covers the joint's
@@ -443,7 +445,8 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
     const size_t n = c.size();
     const size_t bands = closed ? n : n - 1;
     const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
-    Segment previous = SegmentOf(c, n - 1), current = SegmentOf(c, 0), next = {};
+    // An open figure has no segment before its first.
+    Segment previous = closed ? SegmentOf(c, n - 1) : Segment{}, current = SegmentOf(c, 0), next = {};
     for (size_t k = 0; k < bands && *budget > 0; ++k) {
         const bool first = !closed && k == 0, last = !closed && k + 1 == bands;
         if (!last) {
