@@ -11,6 +11,7 @@ add_library(zuvo_port_x11 STATIC
   port/src/x11/monitors.cpp
   port/src/x11/kernel.cpp
   port/src/x11/tray.cpp
+  port/src/x11/sni.cpp
   port/src/x11/popup_menu.cpp)
 target_link_libraries(zuvo_port_x11 PUBLIC zuvo_port_core zuvo_x11_logic zuvo_icon_art PkgConfig::GTK3 PkgConfig::XLIBS)
 # GtkStatusIcon is deprecated yet is what speaks the XEmbed tray protocol

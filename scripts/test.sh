@@ -3,7 +3,8 @@
 # native build (plain and with sanitizers), fuzzes the random run of the whole
 # program and the rasteriser for a minute, builds the native zuvo for X11
 # desktops, runs its end-to-end checks on a virtual display (the program
-# itself, then what real desktops do to it) and checks its install and package,
+# itself, then what real desktops do to it, then its StatusNotifierItem on a
+# private session bus) and checks its install and package,
 # then cross-builds zuvo.exe and runs the end-to-end tests under Wine: the
 # smoke test, the silk effect, the nine cursor effects and the robustness
 # checks.
@@ -43,6 +44,9 @@ bash tests/e2e/x11.sh build/linux
 
 section "End-to-end native zuvo on X11 desktops: instances, remote displays, lockers"
 bash tests/e2e/x11-desktops.sh build/linux
+
+section "End-to-end native zuvo's StatusNotifierItem on a private session bus"
+bash tests/e2e/sni.sh build/linux
 
 section "Installing and packaging the native zuvo"
 bash tests/e2e/install.sh build/linux

@@ -1,10 +1,12 @@
 // zuvo-icon: writes zuvo's application icon at seven sizes, each a 32-bit
 // PNG image, either as one .ico file or as PNG files in the freedesktop
-// hicolor layout. The .ico is committed as res/zuvo.ico, so a Windows build
-// needs nothing but its compiler; the Linux install takes the PNG files.
+// hicolor layout, or one PNG at any size. The .ico is committed as
+// res/zuvo.ico, so a Windows build needs nothing but its compiler; the Linux
+// install takes the PNG files; the tests compare the panel icon with one.
 //
 // Usage: zuvo-icon OUT.ico
 //        zuvo-icon --png-dir DIR      writes DIR/NxN/apps/zuvo.png
+//        zuvo-icon --png SIZE OUT.png (SIZE from 1 to 1024)
 #include "icon_art.h"
 
 #include <sys/stat.h>
@@ -24,18 +26,35 @@
 namespace {
 
 constexpr int kSizes[] = {16, 24, 32, 48, 64, 128, 256};
-constexpr char kUsage[] = "usage: zuvo-icon OUT.ico | zuvo-icon --png-dir DIR";
+constexpr int kLargestSize = 1024;
+constexpr char kUsage[] = "usage: zuvo-icon OUT.ico | zuvo-icon --png-dir DIR | zuvo-icon --png SIZE OUT.png";
 
-enum class Output { Ico, PngDir };
+enum class Output { Ico, PngDir, Png };
 
 // What the command line asks for; `error` says what is wrong with it.
 struct Request {
     Output output = Output::Ico;
     std::string path;
     std::string error;
+    int size = 0;  // of the one PNG
 };
 
 Request Refused(std::string error) { return {Output::Ico, {}, std::move(error)}; }
+
+// SIZE OUT.png after --png.
+Request ParsePng(int argc, char** argv)
+{
+    if (argc < 4) return Refused("--png needs a size and a file");
+    if (argc > 4) return Refused(std::string("unexpected argument ") + argv[4]);
+    const std::string size = argv[2];
+    char* end = nullptr;
+    const long value = std::strtol(size.c_str(), &end, 10);
+    if (size.empty() || *end != '\0' || value < 1 || value > kLargestSize)
+        return Refused("--png size must be a whole number from 1 to " + std::to_string(kLargestSize) + ", not '" +
+                       size + "'");
+    if (argv[3][0] == '\0') return Refused("empty output file name");
+    return {Output::Png, argv[3], {}, static_cast<int>(value)};
+}
 
 Request ParseArguments(int argc, char** argv)
 {
@@ -47,6 +66,7 @@ Request ParseArguments(int argc, char** argv)
         if (argc > 3) return Refused(std::string("unexpected argument ") + argv[3]);
         return {Output::PngDir, argv[2], {}};
     }
+    if (first == "--png") return ParsePng(argc, argv);
     if (first.empty()) return Refused("empty output file name");
     if (first[0] == '-') return Refused("unknown option " + first);
     if (argc > 2) return Refused(std::string("unexpected argument ") + argv[2]);
@@ -162,8 +182,15 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::vector<unsigned char>> pngs;
-    std::string error = RenderAll(pngs);
-    if (error.empty()) {
+    std::string error;
+    if (request.output == Output::Png) {
+        const std::vector<unsigned char> png = zuvo_icon::RenderPng(request.size);
+        error = png.empty() ? "cannot render the " + std::to_string(request.size) + " px image"
+                            : WriteAtomically(request.path, png);
+    } else {
+        error = RenderAll(pngs);
+    }
+    if (error.empty() && request.output != Output::Png) {
         error = request.output == Output::Ico ? WriteAtomically(request.path, BuildIco(pngs))
                                               : WritePngDir(request.path, pngs);
     }

@@ -64,6 +64,16 @@ void PopUp(X11Session& session, GtkWidget* menu, const ShownMenu& shown) {
     gtk_menu_popup_at_rect(GTK_MENU(menu), root, &at, gravity, gravity, session.tray.lastPress);
 }
 
+// Where a panel's ContextMenu asked for it, else where the program said.
+ShownMenu Placed(X11Session& session, const ShownMenu& shown) {
+    ShownMenu placed = shown;
+    if (const std::optional<POINT> at = TakeMenuPoint(session)) {
+        placed.x = at->x;
+        placed.y = at->y;
+    }
+    return placed;
+}
+
 bool QuitWaiting() {
     const auto& queue = detail::Desk().queue;
     return !queue.empty() && queue.front().message == WM_QUIT;
@@ -102,9 +112,11 @@ std::optional<UINT> RunMenu(const ShownMenu& shown) {
     // One menu at a time, as on Windows: a loop inside the open one's would
     // leave that one without an end.
     if (session.menu.widget) return std::nullopt;
+    // Taken for a panel's own menu, not shown.
+    if (x11::KeepingMenu(session, shown.items)) return std::nullopt;
     session.menu.widget = x11::BuildMenu(shown.items);
     g_signal_connect(session.menu.widget, "deactivate", G_CALLBACK(x11::OnDeactivate), nullptr);
-    x11::PopUp(session, session.menu.widget, shown);
+    x11::PopUp(session, session.menu.widget, x11::Placed(session, shown));
     // GTK gives up showing a menu it cannot grab the pointer and keyboard for.
     if (gtk_widget_get_visible(session.menu.widget)) x11::RunLoop(session, shown.owner);
     const std::optional<UINT> chosen = session.menu.chosen;

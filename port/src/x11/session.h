@@ -11,6 +11,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,12 +45,36 @@ struct Menu {
 };
 
 struct Tray {
-    GtkStatusIcon* icon = nullptr;    // while the icon is added
+    bool added = false;               // the program has its icon added, wherever it shows
+    GtkStatusIcon* icon = nullptr;    // the XEmbed icon, while it shows
     HWND hwnd = nullptr;              // owner and callback of the icon
     UINT id = 0;
     UINT callbackMessage = 0;
+    std::string tip;                  // the icon's tip, as UTF-8
     GdkEvent* lastPress = nullptr;    // the click that opens the menu, for GTK's popup
     bool warnedNoTray = false;        // the no-tray line is said once
+};
+
+struct BusMenuItem;
+
+// The icon as a StatusNotifierItem on the session bus (sni.cpp).
+struct Sni {
+    GDBusConnection* bus = nullptr;   // our own connection to the session bus
+    bool triedBus = false;            // a session without a bus is not asked again
+    guint watcherWatch = 0;           // the watcher's name, watched for a panel restart
+    guint hostSignal = 0;             // StatusNotifierHostRegistered, subscribed
+    guint itemObject = 0;             // our two objects, registered on the bus
+    guint menuObject = 0;
+    std::string name;                 // our item's bus name, while we own it
+    bool registered = false;          // the watcher took the item: the icon shows as it
+    std::string shownTip;             // the tip hosts were last told of
+    gint64 lastActivate = 0;          // the last Activate taken, in GLib's monotonic µs
+    std::optional<POINT> menuAt;      // where ContextMenu asked the next menu to open
+    bool capturing = false;           // RunMenu keeps the menu instead of showing it
+    std::optional<std::vector<MenuItem>> captured;  // what it kept
+    std::shared_ptr<const BusMenuItem> menu;        // the menu as hosts were last given it
+    guint32 revision = 0;             // of that menu's layout
+    GVariant* pixmaps = nullptr;      // the icon art at every size, made once
 };
 
 struct X11Session {
@@ -70,6 +95,7 @@ struct X11Session {
     std::map<HWND, Overlay> overlays;
     Window grabbedBy = 0;             // the overlay holding the pointer grab
     Tray tray;
+    Sni sni;
     Menu menu;
     std::map<HANDLE, Window> locks;   // each held named mutex: the window owning its selection
     GSource* timerSource = nullptr;
@@ -111,5 +137,22 @@ void StartLoop(X11Session& session);
 void StopLoop(X11Session& session);
 void ReleaseTray(X11Session& session);
 void ReleaseMenu(X11Session& session);
+
+// Puts the added icon where it shows now: the StatusNotifierItem where a
+// watcher reports a host, else the XEmbed icon where a tray owns the
+// screen; false when neither takes it (tray.cpp).
+bool PlaceIcon(X11Session& session);
+
+// The StatusNotifierItem (sni.cpp). ShowSni registers it when a watcher
+// reports a host, or tells hosts of a new tip once it shows; false when it
+// does not show. HideSni takes its name off the bus; ReleaseSni all of it.
+bool ShowSni(X11Session& session);
+void HideSni(X11Session& session);
+void ReleaseSni(X11Session& session);
+// True when the menu is being taken for the bus menu: RunMenu then keeps
+// `items` instead of showing them.
+bool KeepingMenu(X11Session& session, const std::vector<MenuItem>& items);
+// The point a host's ContextMenu asked the next menu to open at, once.
+std::optional<POINT> TakeMenuPoint(X11Session& session);
 
 }  // namespace port::x11

@@ -1,8 +1,9 @@
-// The notification-area icon as a GtkStatusIcon, which speaks the XEmbed
-// system-tray protocol that X11 trays host. It is only added while a tray
-// owns the screen's tray selection: otherwise the program retries on its own
-// timer. Clicks reach the program as its callback message, as the shell
-// sends them on Windows.
+// The notification-area icon: a StatusNotifierItem where a panel hosts
+// those (sni.cpp), else a GtkStatusIcon, which speaks the XEmbed system-tray
+// protocol that X11 trays host, while a tray owns the screen's tray
+// selection. With neither the program retries on its own timer. Clicks
+// reach the program as its callback message, as the shell sends them on
+// Windows.
 
 #include <unistd.h>
 
@@ -90,20 +91,38 @@ GtkStatusIcon* CreateIcon() {
     return icon;
 }
 
-void SetTip(GtkStatusIcon* icon, const std::wstring& tip) {
-    const std::string text = Utf8(tip);
-    gtk_status_icon_set_tooltip_text(icon, text.empty() ? nullptr : text.c_str());
+void DropStatusIcon(Tray& tray) {
+    if (!tray.icon) return;
+    gtk_status_icon_set_visible(tray.icon, FALSE);
+    g_object_unref(tray.icon);
+    tray.icon = nullptr;
 }
 
 }  // namespace
 
+bool PlaceIcon(X11Session& session) {
+    Tray& tray = session.tray;
+    if (ShowSni(session)) {
+        DropStatusIcon(tray);
+        return true;
+    }
+    if (!tray.icon) {
+        if (!TrayHostPresent(session)) {
+            WarnNoTray(tray);
+            return false;
+        }
+        tray.icon = CreateIcon();
+    }
+    gtk_status_icon_set_tooltip_text(tray.icon, tray.tip.empty() ? nullptr : tray.tip.c_str());
+    gtk_status_icon_set_visible(tray.icon, TRUE);
+    return true;
+}
+
 void ReleaseTray(X11Session& session) {
     Tray& tray = session.tray;
-    if (tray.icon) {
-        gtk_status_icon_set_visible(tray.icon, FALSE);
-        g_object_unref(tray.icon);
-        tray.icon = nullptr;
-    }
+    tray.added = false;
+    DropStatusIcon(tray);
+    ReleaseSni(session);
     if (tray.lastPress) gdk_event_free(tray.lastPress);
     tray.lastPress = nullptr;
 }
@@ -116,22 +135,21 @@ using x11::Session;
 using x11::Tray;
 
 bool ShowIcon(const NotifyIcon& icon) {
-    Tray& tray = Session().tray;
-    if (!tray.icon) {
-        if (!x11::TrayHostPresent(Session())) {
-            x11::WarnNoTray(tray);
-            return false;
-        }
-        tray.icon = x11::CreateIcon();
-    }
+    x11::X11Session& session = Session();
+    Tray& tray = session.tray;
     tray.hwnd = icon.hwnd;
     tray.id = icon.id;
     tray.callbackMessage = icon.callbackMessage;
-    x11::SetTip(tray.icon, icon.tip);
-    gtk_status_icon_set_visible(tray.icon, TRUE);
-    return true;
+    tray.tip = x11::Utf8(icon.tip);
+    tray.added = x11::PlaceIcon(session);
+    return tray.added;
 }
 
-void RemoveIcon(const NotifyIcon&) { x11::ReleaseTray(Session()); }
+void RemoveIcon(const NotifyIcon&) {
+    x11::X11Session& session = Session();
+    session.tray.added = false;
+    x11::DropStatusIcon(session.tray);
+    x11::HideSni(session);
+}
 
 }  // namespace port::backend
