@@ -244,6 +244,7 @@ native_pause() {
 }
 
 measure_native() {
+    session_without_desktop_bus
     session_start_xvfb "$SCREEN_W" "$SCREEN_H" "$WORK/native-xvfb.log" ||
         die "cannot start Xvfb: $(tail -n 3 "$WORK/native-xvfb.log")"
     session_start_compositor || die "cannot start xcompmgr: $(tail -n 3 "$WORK/xcompmgr.log")"

@@ -11,7 +11,7 @@ ZUVO_PACKAGES=(
     g++-mingw-w64-x86-64-posix wine wine64
     xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick libgl1-mesa-dri fonts-wqy-microhei python3
     libgtk-3-dev libxext-dev libxrandr-dev xcompmgr trayer desktop-file-utils dpkg-dev lintian i3lock
-    dbus-daemon python3-gi
+    dbus-daemon python3-gi xfce4-panel
 )
 
 package_installed() {

@@ -6,7 +6,9 @@
 # that menu, Activate, a panel restart, Exit and SIGTERM taking the name off
 # the bus, and the fallbacks: a watcher without a host next to trayer gets
 # the XEmbed icon, neither gets the one line, and a watcher that comes later
-# gets the item.
+# gets the item. Last, one real panel: xfce4-panel with its notification area
+# shows the item, opens its menu on a right click, and an effect chosen there
+# is drawn.
 #
 # Usage: tests/e2e/sni.sh [BUILD_DIR]      (default: build/linux)
 set -uo pipefail
@@ -33,9 +35,12 @@ ITEM=""
 sni_ask() { timeout 20 "$PYTHON" "$HOST" "$@"; }
 
 # start_bus: a private session bus for this run, exported to what starts
-# after it.
+# after it. The services it starts (xfconfd, for the panel) take its
+# environment: the run's own configuration folders, the panel's set up.
 bus_up() { [[ -s $WORK/bus.address ]]; }
 start_bus() {
+    export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" XDG_DATA_HOME="$WORK/data"
+    write_panel_config
     session_start_program "$WORK/bus.address" dbus-daemon --session --nofork --nopidfile --print-address=1
     wait_until 10 bus_up || return 1
     DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/bus.address")
@@ -96,6 +101,58 @@ start_item() {
     fi
     return 1
 }
+
+# One panel along the top with the notification area alone in it.
+write_panel_config() {
+    local folder="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+    mkdir -p "$folder"
+    cat >"$folder/xfce4-panel.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+EOF
+}
+
+# The panel's strip along the top as the screen shows it, and where in it
+# the icon art's cyan is: "COUNT X Y", its pixels' count and centre.
+readonly PANEL_STRIP=1920x40+0+0
+panel_cyan() {
+    session_screenshot "$WORK/panel.png" || return 1
+    convert "$WORK/panel.png" -crop "$PANEL_STRIP" +repage -depth 8 txt:- |
+        awk -F'[,: ()]+' 'NR > 1 && $3 < 100 && $4 > 130 && $5 > 160 { n++; sx += $1; sy += $2 }
+                          END { if (n) printf "%d %d %d\n", n, sx / n, sy / n; else print "0 0 0" }'
+}
+icon_in_panel() {
+    local count
+    read -r count _ <<<"$(panel_cyan)"
+    ((count >= 20))
+}
+
+# The ids of the windows shown at the top level; a menu adds one.
+shown_windows() {
+    local id
+    for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+    done | sort
+}
+new_window_shown() { [[ -n $(comm -13 <(echo "$1") <(shown_windows)) ]]; }
+panel_watching() { sni_ask owner org.kde.StatusNotifierWatcher; }
 
 # --- checks ------------------------------------------------------------------
 
@@ -354,6 +411,48 @@ check_neither_then_watcher() {
     ZUVO_PID=""
 }
 
+check_xfce_panel() {
+    local before x y count windows
+    session_start_program "$WORK/panel.log" xfce4-panel --disable-wm-check
+    if ! wait_until 30 panel_watching; then
+        fail "xfce4-panel runs with its notification area" "$(cat "$WORK/panel.log")"
+        return
+    fi
+    read -r before _ <<<"$(panel_cyan)"
+    start_zuvo "$WORK/xfce.log"
+    ITEM="org.kde.StatusNotifierItem-$ZUVO_PID-1"
+    if wait_until 20 overlay_mapped && wait_until 20 icon_in_panel && ((before == 0)); then
+        read -r count x y <<<"$(panel_cyan)"
+        pass "xfce4-panel shows zuvo's item in its notification area ($count icon pixels around $x,$y)"
+    else
+        fail "xfce4-panel shows zuvo's item in its notification area" "cyan before: $before, now: $(panel_cyan)" \
+            "$(cat "$WORK/xfce.log")"
+        session_screenshot "$ARTIFACTS/xfce-panel.png"
+        return
+    fi
+    windows=$(shown_windows)
+    pointer mousemove "$x" "$y" click 3
+    if wait_until 10 new_window_shown "$windows"; then
+        pass "a right click on the icon in xfce4-panel opens its menu"
+        session_screenshot "$ARTIFACTS/xfce-menu.png"
+    else
+        fail "a right click on the icon in xfce4-panel opens its menu"
+        session_screenshot "$ARTIFACTS/xfce-menu-failed.png"
+        return
+    fi
+    # The effects submenu first; its second item is the cube.
+    pointer key --delay 150 Down Right Down Return
+    rest_pointer
+    if wait_until 10 effect_checked "$CMD_CUBE" && wait_until 20 effect_shown; then
+        pass "the cube chosen from the menu in xfce4-panel is drawn around the resting pointer"
+    else
+        fail "the cube chosen from the menu in xfce4-panel is drawn around the resting pointer" \
+            "$(sni_ask layout "$ITEM" 2>&1)"
+    fi
+    stop_process "$ZUVO_PID"
+    ZUVO_PID=""
+}
+
 # --- run ---------------------------------------------------------------------
 
 echo "# zuvo's StatusNotifierItem end-to-end: $ZUVO"
@@ -395,4 +494,6 @@ check_exit_from_menu
 check_sigterm
 check_no_host_with_trayer
 check_neither_then_watcher
+stop_watcher
+check_xfce_panel
 finish

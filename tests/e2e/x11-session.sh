@@ -80,6 +80,16 @@ native_e2e_start() {
     session_workspace "$name"
     TARGET_LOG="$WORK/target.log"
     trap release_and_clean_up EXIT
+    session_without_desktop_bus
+}
+
+# session_without_desktop_bus: the session bus of the desktop the run is
+# started from (its panel above all) is not the run's: zuvo finds none,
+# unless the script starts one of its own.
+session_without_desktop_bus() {
+    unset DBUS_SESSION_BUS_ADDRESS
+    export XDG_RUNTIME_DIR="$WORK/runtime"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 }
 
 silk_drawn() { [[ -n $(hub_of "$(probe look 2>/dev/null)") ]]; }
