@@ -457,11 +457,7 @@ check_xfce_panel() {
 
 echo "# zuvo's StatusNotifierItem end-to-end: $ZUVO"
 session_open_display "$SCREEN_W" "$SCREEN_H"
-if session_start_compositor; then
-    pass "a compositing manager runs (xcompmgr)"
-else
-    fail "a compositing manager runs (xcompmgr)" "$(cat "$WORK/xcompmgr.log")"
-fi
+open_compositor
 if start_bus; then
     pass "a private session bus runs"
 else

@@ -250,11 +250,7 @@ check_under_locker() {
 echo "# zuvo on X11 desktops end-to-end: $ZUVO"
 SESSION_XVFB_TCP=1
 session_open_display "$SCREEN_W" "$SCREEN_H"
-if session_start_compositor; then
-    pass "a compositing manager runs (xcompmgr)"
-else
-    fail "a compositing manager runs (xcompmgr)" "$(cat "$WORK/xcompmgr.log")"
-fi
+open_compositor
 xsetroot -solid black
 
 # A managed window under everything, the one that moves when the checks

@@ -83,6 +83,16 @@ native_e2e_start() {
     session_without_desktop_bus
 }
 
+# open_compositor: xcompmgr started and reported (with report.sh). Not
+# through check: its subshell would keep the program's PID to itself.
+open_compositor() {
+    if session_start_compositor; then
+        pass "a compositing manager runs (xcompmgr)"
+    else
+        fail "a compositing manager runs (xcompmgr)" "$(cat "$WORK/xcompmgr.log")"
+    fi
+}
+
 # session_without_desktop_bus: the session bus of the desktop the run is
 # started from (its panel above all) is not the run's: zuvo finds none,
 # unless the script starts one of its own.

@@ -337,11 +337,7 @@ echo "# zuvo on X11 end-to-end: $ZUVO"
 check_without_display
 session_open_display "$SCREEN_W" "$SCREEN_H"
 # Not through check: its subshell would keep the programs' PIDs to itself.
-if session_start_compositor; then
-    pass "a compositing manager runs (xcompmgr)"
-else
-    fail "a compositing manager runs (xcompmgr)" "$(cat "$WORK/xcompmgr.log")"
-fi
+open_compositor
 if session_start_tray; then
     pass "a tray host runs (trayer)"
 else
