@@ -9,17 +9,27 @@
 namespace port::raster {
 namespace {
 
-// Cells of row y a fill's edge touched: of a convex fill, on its side,
-// found by the edge's direction, whose two sides give the row's span when
-// it is painted. The rows themselves are counted once per edge.
-void Mark(Raster& raster, bool convex, float winding, int y, int left, int right)
+// Where a fill's edge marks the cells it touched, row by row: of a convex
+// fill, its side (found by the edge's direction), whose two sides give the
+// row's span when it is painted; of any other, the row's span.
+struct Marks {
+    int* left;
+    int* right;
+};
+
+Marks MarksFor(Raster& raster, bool convex, float winding)
 {
-    if (convex) {
-        const int side = winding > 0.0f ? 0 : 1;
-        WidenSpan(raster.sideLeft[side], raster.sideRight[side], y, left, right);
-    } else {
-        WidenSpan(raster.spanLeft, raster.spanRight, y, left, right);
+    if (!convex) {
+        return {raster.spanLeft.data(), raster.spanRight.data()};
     }
+    const int side = winding > 0.0f ? 0 : 1;
+    return {raster.sideLeft[side].data(), raster.sideRight[side].data()};
+}
+
+inline void Mark(const Marks& marks, int y, int left, int right)
+{
+    marks.left[y] = std::min(marks.left[y], left);
+    marks.right[y] = std::max(marks.right[y], right);
 }
 
 // One edge inside the canvas (0 <= x <= width, 0 <= y <= height); `winding`
@@ -35,7 +45,12 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1, bool
         std::swap(y0, y1);
         winding = -1.0f;
     }
-    const float limit = static_cast<float>(raster.base.width);
+    // Held here, as the cells' and marks' stores could otherwise be their own.
+    const int width = raster.base.width;
+    const float limit = static_cast<float>(width);
+    const size_t stride = CoverStride(raster);
+    float* const cells = raster.cover.data();
+    const Marks marks = MarksFor(raster, convex, winding);
     const float slope = (x1 - x0) / (y1 - y0);
     const int first = PixelFloor(y0, raster.base.height);
     const int last = PixelCeil(y1, raster.base.height);
@@ -49,19 +64,19 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1, bool
         const float d = dy * winding;
         const float lo = std::min(limit, std::max(0.0f, std::min(x, next)));
         const float hi = std::min(limit, std::max(0.0f, std::max(x, next)));
-        float* cell = CoverRow(raster, y);
-        const int i0 = PixelFloor(lo, raster.base.width);
+        float* cell = cells + static_cast<size_t>(y) * stride;
+        const int i0 = PixelFloor(lo, width);
         const float loFloor = static_cast<float>(i0);
         if (hi <= loFloor + 1.0f) {
             // Within one cell: the area right of the edge's mean x.
             const float mid = 0.5f * (lo + hi) - loFloor;
             cell[i0] += d * (1.0f - mid);
             cell[i0 + 1] += d * mid;
-            Mark(raster, convex, winding, y, i0, i0 + 2);
+            Mark(marks, y, i0, i0 + 2);
         } else {
             // Across cells: a triangle in the first, trapezoids in between,
             // the rest in the last.
-            const int i1 = PixelCeil(hi, raster.base.width);
+            const int i1 = PixelCeil(hi, width);
             const float inverse = 1.0f / (hi - lo);
             const float f0 = lo - loFloor;
             const float a0 = 0.5f * inverse * (1.0f - f0) * (1.0f - f0);
@@ -80,7 +95,7 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1, bool
                 cell[i1 - 1] += d * (1.0f - a2 - am);
             }
             cell[i1] += d * am;
-            Mark(raster, convex, winding, y, i0, i1 + 1);
+            Mark(marks, y, i0, i1 + 1);
         }
         x = next;
     }

@@ -76,19 +76,13 @@ inline void MarkRows(Raster& raster, int first, int last)
     raster.bottom = std::max(raster.bottom, last);
 }
 
-// Row y's span of columns in `lefts` and `rights` grown to hold left..right-1.
-inline void WidenSpan(std::vector<int>& lefts, std::vector<int>& rights, int y, int left, int right)
-{
-    int& l = lefts[static_cast<size_t>(y)];
-    int& r = rights[static_cast<size_t>(y)];
-    l = std::min(l, left);
-    r = std::max(r, right);
-}
-
 // Columns left..right-1 of row y may now hold coverage.
 inline void MarkSpan(Raster& raster, int y, int left, int right)
 {
-    WidenSpan(raster.spanLeft, raster.spanRight, y, left, right);
+    int& l = raster.spanLeft[static_cast<size_t>(y)];
+    int& r = raster.spanRight[static_cast<size_t>(y)];
+    l = std::min(l, left);
+    r = std::max(r, right);
     MarkRows(raster, y, y + 1);
 }
 
