@@ -10,6 +10,7 @@
 #include "port/d2d1.h"
 #include "port/desktop.h"
 #include "internal.h"
+#include "port/raster/surface.h"
 #include "support/fixture.h"
 
 namespace {
@@ -36,26 +37,6 @@ D2D1_RENDER_TARGET_PROPERTIES TargetProperties()
     properties.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
     properties.dpiX = 96.0f;
     properties.dpiY = 96.0f;
-    return properties;
-}
-
-D2D1_LAYER_PARAMETERS LayerParameters(float opacity)
-{
-    D2D1_LAYER_PARAMETERS parameters = {};
-    parameters.contentBounds = {-1e9f, -1e9f, 1e9f, 1e9f};
-    parameters.maskTransform = kIdentity;
-    parameters.opacity = opacity;
-    return parameters;
-}
-
-D2D1_STROKE_STYLE_PROPERTIES RoundProperties()
-{
-    D2D1_STROKE_STYLE_PROPERTIES properties = {};
-    properties.startCap = D2D1_CAP_STYLE_ROUND;
-    properties.endCap = D2D1_CAP_STYLE_ROUND;
-    properties.dashCap = D2D1_CAP_STYLE_ROUND;
-    properties.lineJoin = D2D1_LINE_JOIN_ROUND;
-    properties.miterLimit = 10.0f;
     return properties;
 }
 
@@ -174,9 +155,9 @@ protected:
 TEST_F(D2DTest, Trace_EachDrawingCall_WritesItsLineBetweenBeginAndEnd)
 {
     ID2D1StrokeStyle* round = nullptr;
-    const D2D1_STROKE_STYLE_PROPERTIES roundProperties = RoundProperties();
+    const D2D1_STROKE_STYLE_PROPERTIES roundProperties = rastertest::RoundStyle();
     ASSERT_EQ(factory->CreateStrokeStyle(&roundProperties, nullptr, 0, &round), S_OK);
-    const D2D1_LAYER_PARAMETERS layer = LayerParameters(0.25f);
+    const D2D1_LAYER_PARAMETERS layer = rastertest::WholeLayer(0.25f);
     const char* const solid = "solid 0.100000001 0.200000003 0.300000012 0.400000006";
     struct Case {
         std::function<void()> call;
@@ -390,7 +371,7 @@ TEST_F(D2DTest, Clear_TranslucentColour_WritesItPremultiplied)
 
 TEST_F(D2DTest, PopLayer_HalfOpacity_HalvesAlphaOfItsContent)
 {
-    const D2D1_LAYER_PARAMETERS half = LayerParameters(0.5f);
+    const D2D1_LAYER_PARAMETERS half = rastertest::WholeLayer(0.5f);
     ID2D1Layer* layer = nullptr;
     ASSERT_EQ(target->CreateLayer(nullptr, &layer), S_OK);
     target->BeginDraw();
@@ -410,7 +391,7 @@ TEST_F(D2DTest, PopLayer_HalfOpacity_HalvesAlphaOfItsContent)
 
 TEST_F(D2DTest, PopLayer_TransformSetInsideLayer_StaysInForce)
 {
-    const D2D1_LAYER_PARAMETERS half = LayerParameters(0.5f);
+    const D2D1_LAYER_PARAMETERS half = rastertest::WholeLayer(0.5f);
     const D2D1_MATRIX_3X2_F shift = {1.0f, 0.0f, 0.0f, 1.0f, 30.0f, 0.0f};
     target->BeginDraw();
     target->Clear(nullptr);
@@ -427,7 +408,7 @@ TEST_F(D2DTest, PopLayer_TransformSetInsideLayer_StaysInForce)
 TEST_F(D2DTest, DrawLine_StrokeStyle_DecidesWhetherCapsReachPastTheEnds)
 {
     ID2D1StrokeStyle* round = nullptr;
-    const D2D1_STROKE_STYLE_PROPERTIES properties = RoundProperties();
+    const D2D1_STROKE_STYLE_PROPERTIES properties = rastertest::RoundStyle();
     ASSERT_EQ(factory->CreateStrokeStyle(&properties, nullptr, 0, &round), S_OK);
     struct Case {
         ID2D1StrokeStyle* style;
@@ -677,7 +658,7 @@ void OpenLine(ID2D1GeometrySink* sink)
 TEST_F(D2DTest, DrawGeometry_OpenFigure_TracedPointByPointAndStrokedWithTheStylesCapsAndJoins)
 {
     ID2D1StrokeStyle* round = nullptr;
-    const D2D1_STROKE_STYLE_PROPERTIES properties = RoundProperties();
+    const D2D1_STROKE_STYLE_PROPERTIES properties = rastertest::RoundStyle();
     ASSERT_EQ(factory->CreateStrokeStyle(&properties, nullptr, 0, &round), S_OK);
     HRESULT closed = E_FAIL;
     ID2D1PathGeometry* geometry = NewGeometry(OpenLine, &closed);
@@ -822,7 +803,7 @@ TEST_F(D2DTest, EndDraw_DeviceLost_ReportsRecreateTargetOnce)
 TEST_F(D2DTest, Release_EveryObjectDropped_CountersReturnToZero)
 {
     ID2D1StrokeStyle* round = nullptr;
-    const D2D1_STROKE_STYLE_PROPERTIES properties = RoundProperties();
+    const D2D1_STROKE_STYLE_PROPERTIES properties = rastertest::RoundStyle();
     ASSERT_EQ(factory->CreateStrokeStyle(&properties, nullptr, 0, &round), S_OK);
     ID2D1Layer* layer = nullptr;
     ASSERT_EQ(target->CreateLayer(nullptr, &layer), S_OK);

@@ -69,18 +69,9 @@ protected:
     Surface surface;
 };
 
-D2D1_LAYER_PARAMETERS Layer(float opacity)
-{
-    D2D1_LAYER_PARAMETERS parameters = {};
-    parameters.contentBounds = {-1e9f, -1e9f, 1e9f, 1e9f};
-    parameters.maskTransform = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-    parameters.opacity = opacity;
-    return parameters;
-}
-
 TEST_F(RasterGroups, HalfOpacityLayer_OverlappingOpaqueDiscs_HalfAlphaAcrossTheUnionAndNoMore)
 {
-    const D2D1_LAYER_PARAMETERS half = Layer(0.5f);
+    const D2D1_LAYER_PARAMETERS half = rastertest::WholeLayer(0.5f);
     for (const Painter& painter : kPainters) {
         SCOPED_TRACE(painter.name);
         Draw(painter.kind, [&] {
@@ -105,7 +96,7 @@ TEST_F(RasterGroups, HalfOpacityLayer_OverlappingOpaqueDiscs_HalfAlphaAcrossTheU
 
 TEST_F(RasterGroups, NestedLayers_OpaqueDisc_OpacitiesMultiply)
 {
-    const D2D1_LAYER_PARAMETERS half = Layer(0.5f);
+    const D2D1_LAYER_PARAMETERS half = rastertest::WholeLayer(0.5f);
     for (const Painter& painter : kPainters) {
         SCOPED_TRACE(painter.name);
         Draw(painter.kind, [&] {

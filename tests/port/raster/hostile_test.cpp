@@ -30,15 +30,6 @@ constexpr D2D1_MATRIX_3X2_F kIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 // Put in place of each argument in turn.
 constexpr float kHostile[] = {1e30f, -1e30f, kNaN, kInf, -kInf, 0.0f, -7.5f, 1e6f};
 
-D2D1_LAYER_PARAMETERS Layer(float opacity)
-{
-    D2D1_LAYER_PARAMETERS parameters = {};
-    parameters.contentBounds = {-1e9f, -1e9f, 1e9f, 1e9f};
-    parameters.maskTransform = kIdentity;
-    parameters.opacity = opacity;
-    return parameters;
-}
-
 class RasterHostile : public DesktopTest {
 protected:
     void SetUp() override
@@ -203,7 +194,7 @@ std::vector<Call> Calls()
          }},
         {"layer opacity", {0.5f},
          [](Surface& s, const auto& v) {
-             const D2D1_LAYER_PARAMETERS layer = Layer(v[0]);
+             const D2D1_LAYER_PARAMETERS layer = rastertest::WholeLayer(v[0]);
              s.target->PushLayer(&layer, nullptr);
              EveryShape(s);
              s.target->PopLayer();
@@ -357,7 +348,7 @@ TEST_F(RasterHostile, UnevenTransform_Strokes_RefusedAndTraced)
 
 TEST_F(RasterHostile, UnbalancedLayers_PopsIgnoredOpenLayersDropped)
 {
-    const D2D1_LAYER_PARAMETERS half = Layer(0.5f);
+    const D2D1_LAYER_PARAMETERS half = rastertest::WholeLayer(0.5f);
     struct Case {
         const char* name;
         std::function<void()> calls;

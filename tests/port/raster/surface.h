@@ -110,6 +110,16 @@ inline bool BindInside(Surface& s)
     return BindTo(s, {s.guard, s.guard, s.guard + s.width, s.guard + s.height});
 }
 
+// A layer over the whole target at `opacity`.
+inline D2D1_LAYER_PARAMETERS WholeLayer(float opacity)
+{
+    D2D1_LAYER_PARAMETERS parameters = {};
+    parameters.contentBounds = {-1e9f, -1e9f, 1e9f, 1e9f};
+    parameters.maskTransform = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    parameters.opacity = opacity;
+    return parameters;
+}
+
 inline D2D1_STROKE_STYLE_PROPERTIES RoundStyle()
 {
     D2D1_STROKE_STYLE_PROPERTIES properties = {};
