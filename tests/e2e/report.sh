@@ -27,14 +27,15 @@ finish() {
 }
 
 # check DESCRIPTION COMMAND...: passes when the command succeeds; its output
-# is shown only on failure.
+# and exit status are shown only on failure.
 check() {
-    local description=$1 output
+    local description=$1 output status
     shift
     if output=$("$@" 2>&1); then
         pass "$description"
     else
-        fail "$description" "$output"
+        status=$?
+        fail "$description" "$output" "exit status $status"
     fi
 }
 

@@ -88,12 +88,27 @@ session_start_target() {
 }
 
 # zuvo-driver.exe ($DRIVER_EXE, set by the caller) in the session's prefix.
-# Console output of a Windows program ends its lines with CR LF.
+# Console output of a Windows program ends its lines with CR LF. A Wine
+# process has been seen to hang, rarely, and never end: one that hangs is
+# told on standard error and run once more, unless it had already posted
+# its message (its "posted" line, which is not passed on).
+DRIVER_LIMIT=180   # s: longer than any wait the driver is given
 driver() {
-    local output status
-    output=$(timeout 180 wine "$DRIVER_EXE" "$@")
-    status=$?
-    [[ -n $output ]] && printf '%s\n' "${output//$'\r'/}"
+    local output status attempt
+    for attempt in 1 2; do
+        output=$(timeout "$DRIVER_LIMIT" wine "$DRIVER_EXE" "$@")
+        status=$?
+        output=${output//$'\r'/}
+        ((status == 124)) || break
+        echo "zuvo-driver $* hung for $DRIVER_LIMIT s (run $attempt); Wine's processes then:" \
+            "$(pgrep -a -f '\.exe' | tr '\n' ';')" >&2
+        if grep -qx posted <<<"$output"; then
+            status=0
+            break
+        fi
+    done
+    output=$(grep -vx posted <<<"$output" || true)
+    [[ -n $output ]] && printf '%s\n' "$output"
     return "$status"
 }
 

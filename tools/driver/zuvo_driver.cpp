@@ -40,6 +40,10 @@
 // PostMessage refuses: those whose parameters are pointers or DDE handles)
 // outside=N (drawn, but outside FIRST LAST).
 //
+// tray, command, close and post print "posted" once the message is in the
+// overlay's queue, so that a caller whose run of the driver hangs on its way
+// out knows the message went.
+//
 // Exit status: 0 done, 1 the awaited state did not come within the timeout
 // (or the window to talk to is missing), 2 bad usage.
 #ifndef UNICODE
@@ -197,6 +201,8 @@ int PostToOverlay(UINT message, WPARAM wParam, LPARAM lParam)
     if (!overlay) return Fail("no overlay window (class KesuSpiderD2D)");
     if (!PostMessageW(overlay, message, wParam, lParam))
         return Fail("PostMessageW failed with error " + std::to_string(GetLastError()));
+    std::puts("posted");
+    std::fflush(stdout);
     return kDone;
 }
 
