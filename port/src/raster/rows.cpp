@@ -3,70 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "raster/band_rows.h"
 
 namespace port::raster {
-
-namespace {
-
-// Beyond a round end: the pixel's area behind the tangent of the disc of
-// half-width radius round (dx, dy) away.
-constexpr float kTiny = 1e-6f;  // a distance too small to matter, kept off zero
-// Half the widest a pixel can be seen from any direction: sqrt(2) / 2, rounded up.
-constexpr float kWiderThanAnyPixel = 0.70711f;
-
-// The spread of the direction (dx, dy) at distance d, with one division:
-// a and b are the larger and smaller of |dx| and |dy| over d.
-float RoundEndCoverage(float dx, float dy, float half)
-{
-    const float d = Max(std::sqrt(dx * dx + dy * dy), kTiny);
-    const float big = Max(Max(std::fabs(dx), std::fabs(dy)), kTiny);
-    const float small = Max(Min(std::fabs(dx), std::fabs(dy)), kLeastSpread * big);
-    const float p = 1.0f / (big * small * d);
-    const float a = big * small * p * big;
-    const float b = big * small * p * small;
-    const Spread n = {a, b, a + b, 0.5f * (a + b), d * d * small * p, 0.5f * d * d * d * p};
-    // A disc wider than a pixel meets it with one edge at most.
-    return half >= kWiderThanAnyPixel ? EdgeCoverage(half - d, n) : BandCoverage(d, half, n);
-}
-
-void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
-{
-    const float qy = py - s.ay;
-    const float alongRow = qy * s.uy;
-    const float acrossRow = qy * s.ux;
-    const float end = s.length + s.extendEnd;
-    const bool wide = s.half >= s.spread.half;
-    for (int x = left; x < right; ++x) {
-        const float qx = static_cast<float>(x) + 0.5f - s.ax;
-        const float t = qx * s.ux + alongRow;
-        float c = 0.0f;
-        if (s.roundStart && t < 0.0f) {
-            c = qx * s.prevX + qy * s.prevY <= s.prevLimit ? 0.0f : RoundEndCoverage(qx, qy, s.half);
-        } else if (s.roundEnd && t > s.length) {
-            c = qx * s.nextX + qy * s.nextY >= s.nextLimit
-                    ? 0.0f
-                    : RoundEndCoverage(qx - s.length * s.ux, qy - s.length * s.uy, s.half);
-        } else {
-            const float v = acrossRow - qx * s.uy;
-            // A band wider than a pixel meets it with one edge at most.
-            const float across =
-                wide ? EdgeCoverage(s.half - std::fabs(v), s.spread) : BandCoverage(v, s.half, s.spread);
-            const float fromStart = s.roundStart ? 1e30f : t + s.extendStart;
-            const float toEnd = s.roundEnd ? 1e30f : end - t;
-            // Away from both ends the pixel lies wholly between them.
-            const bool inside = fromStart >= s.spread.half && toEnd >= s.spread.half;
-            const float along =
-                inside ? 1.0f : Max(EdgeCoverage(fromStart, s.spread) + EdgeCoverage(toEnd, s.spread) - 1.0f, 0.0f);
-            c = across * along;
-        }
-        cover[x] = Max(cover[x], c);
-    }
-}
-
-}  // namespace
 
 long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* left, int* right, int* spanLeft,
                     int* spanRight)
@@ -105,6 +44,45 @@ void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size
     }
 }
 
+bool HasLanes(Lanes lanes)
+{
+#if defined(ZUVO_RASTER_AVX2)
+    // Asked once: the processor does not change.
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool hasAvx2 = false;
+#endif
+#if defined(__SSE2__)
+    constexpr bool hasSse2 = true;
+#else
+    constexpr bool hasSse2 = false;
+#endif
+    return lanes == Lanes::One || (lanes == Lanes::Four && hasSse2) || (lanes == Lanes::Eight && hasAvx2);
+}
+
+void BandRowsWith(Lanes lanes, const Band& band, const BandSpans& spans, float* cover, size_t stride)
+{
+#if defined(ZUVO_RASTER_AVX2)
+    if (lanes == Lanes::Eight && HasLanes(Lanes::Eight)) {
+        BandRowsEight(band, spans, cover, stride);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    if (lanes != Lanes::One) {
+        BandRowsIn<Four>(band, spans, cover, stride);
+        return;
+    }
+#endif
+    BandRowsScalar(band, spans, cover, stride);
+}
+
+void BandRows(const Band& band, const BandSpans& spans, float* cover, size_t stride)
+{
+    static const Lanes widest = HasLanes(Lanes::Eight) ? Lanes::Eight : Lanes::Four;
+    BandRowsWith(widest, band, spans, cover, stride);
+}
+
 void PaintRowSolidScalar(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
 {
     for (int x = left; x < right; ++x) {
@@ -141,28 +119,6 @@ void PaintRunSolidScalar(uint32_t* row, int left, int right, uint32_t colour)
 
 #if defined(__SSE2__)
 namespace {
-
-struct SpreadLanes {
-    __m128 b, width, half, a, inverseA, inverse2ab, halfB;
-};
-
-SpreadLanes Lanes(const Spread& n)
-{
-    return {_mm_set1_ps(n.b),        _mm_set1_ps(n.width),      _mm_set1_ps(n.half),         _mm_set1_ps(n.a),
-            _mm_set1_ps(n.inverseA), _mm_set1_ps(n.inverse2ab), _mm_set1_ps(0.5f * n.b)};
-}
-
-// EdgeCoverage, four at a time, operation for operation.
-inline __m128 EdgeLanes(__m128 s, const SpreadLanes& n)
-{
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 u = _mm_min_ps(_mm_max_ps(_mm_add_ps(s, n.half), zero), n.width);
-    const __m128 first = _mm_max_ps(_mm_sub_ps(n.b, u), zero);
-    const __m128 last = _mm_max_ps(_mm_sub_ps(u, n.a), zero);
-    const __m128 linear = _mm_mul_ps(_mm_sub_ps(u, n.halfB), n.inverseA);
-    const __m128 ramps = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(first, first), _mm_mul_ps(last, last)), n.inverse2ab);
-    return _mm_add_ps(linear, ramps);
-}
 
 // Four pixels' premultiplied channels widened to 16 bits, two pixels a register.
 inline __m128i MulUn8Lanes(__m128i x, __m128i y)
@@ -216,142 +172,6 @@ inline void OverFour(uint32_t* at, __m128i sources, __m128i m)
 }
 
 }  // namespace
-
-// RoundEndCoverage, four at a time.
-inline __m128 RoundEndLanes(__m128 dx, __m128 dy, __m128 half, bool wide)
-{
-    const __m128 one = _mm_set1_ps(1.0f), signBit = _mm_set1_ps(-0.0f), tiny = _mm_set1_ps(kTiny);
-    const __m128 d = _mm_max_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))), tiny);
-    const __m128 x = _mm_andnot_ps(signBit, dx), y = _mm_andnot_ps(signBit, dy);
-    const __m128 big = _mm_max_ps(_mm_max_ps(x, y), tiny);
-    const __m128 small = _mm_max_ps(_mm_min_ps(x, y), _mm_mul_ps(_mm_set1_ps(kLeastSpread), big));
-    const __m128 bigSmall = _mm_mul_ps(big, small);
-    const __m128 p = _mm_div_ps(one, _mm_mul_ps(bigSmall, d));
-    const __m128 a = _mm_mul_ps(_mm_mul_ps(bigSmall, p), big);
-    const __m128 b = _mm_mul_ps(_mm_mul_ps(bigSmall, p), small);
-    const __m128 width = _mm_add_ps(a, b);
-    const __m128 dd = _mm_mul_ps(d, d);
-    const SpreadLanes n = {b,
-                           width,
-                           _mm_mul_ps(_mm_set1_ps(0.5f), width),
-                           a,
-                           _mm_mul_ps(_mm_mul_ps(dd, small), p),
-                           _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), dd), d), p),
-                           _mm_mul_ps(_mm_set1_ps(0.5f), b)};
-    if (wide) {
-        return EdgeLanes(_mm_sub_ps(half, d), n);
-    }
-    const __m128 edges = _mm_add_ps(EdgeLanes(_mm_sub_ps(half, d), n), EdgeLanes(_mm_add_ps(half, d), n));
-    return _mm_max_ps(_mm_sub_ps(edges, one), _mm_setzero_ps());
-}
-
-namespace {
-
-// One band's rows, made for its kind so that the loop holds only the tests
-// that kind needs: wider than a pixel or not, with a flat end (whose
-// distance along matters) or not, with a round end (beyond which its disc
-// takes over) or not.
-template <bool kWide, bool kFlatEnd, bool kRoundEnd>
-void BandRowsOf(const Band& s, const BandSpans& spans, float* cover, size_t stride)
-{
-    const __m128 ux = _mm_set1_ps(s.ux), uy = _mm_set1_ps(s.uy), ax = _mm_set1_ps(s.ax);
-    const __m128 half = _mm_set1_ps(s.half);
-    const __m128 length = _mm_set1_ps(s.length);
-    const __m128 endX = _mm_set1_ps(s.length * s.ux), endY = _mm_set1_ps(s.length * s.uy);
-    const __m128 extendStart = _mm_set1_ps(s.extendStart);
-    const __m128 end = _mm_set1_ps(s.length + s.extendEnd);
-    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), far = _mm_set1_ps(1e30f);
-    const __m128 roundStart = _mm_castsi128_ps(_mm_set1_epi32(s.roundStart ? -1 : 0));
-    const __m128 roundEnd = _mm_castsi128_ps(_mm_set1_epi32(s.roundEnd ? -1 : 0));
-    const __m128 offsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
-    const SpreadLanes n = Lanes(s.spread);
-    const bool roundWide = s.half >= kWiderThanAnyPixel;
-    const __m128 signBit = _mm_set1_ps(-0.0f);
-    const __m128 prevX = _mm_set1_ps(s.prevX), prevLimit = _mm_set1_ps(s.prevLimit);
-    const __m128 nextX = _mm_set1_ps(s.nextX), nextLimit = _mm_set1_ps(s.nextLimit);
-    for (int y = spans.first; y < spans.last; ++y) {
-        float* row = cover + static_cast<size_t>(y) * stride;
-        const float qyScalar = static_cast<float>(y) + 0.5f - s.ay;
-        const __m128 qy = _mm_set1_ps(qyScalar);
-        const __m128 alongRow = _mm_set1_ps(qyScalar * s.uy);
-        const __m128 acrossRow = _mm_set1_ps(qyScalar * s.ux);
-        const __m128 prevRow = _mm_set1_ps(qyScalar * s.prevY), nextRow = _mm_set1_ps(qyScalar * s.nextY);
-        const int right = spans.right[y];
-        int x = spans.left[y];
-        for (; x + 4 <= right; x += 4) {
-            const __m128 qx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), offsets), ax);
-            const __m128 t = _mm_add_ps(_mm_mul_ps(qx, ux), alongRow);
-            const __m128 v = _mm_sub_ps(acrossRow, _mm_mul_ps(qx, uy));
-            const __m128 across =
-                kWide ? EdgeLanes(_mm_sub_ps(half, _mm_andnot_ps(signBit, v)), n)
-                      : _mm_max_ps(
-                            _mm_sub_ps(_mm_add_ps(EdgeLanes(_mm_sub_ps(half, v), n), EdgeLanes(_mm_add_ps(half, v), n)),
-                                       one),
-                            zero);
-            __m128 along = one;
-            if constexpr (kFlatEnd) {
-                const __m128 fromStart = _mm_or_ps(_mm_and_ps(roundStart, far),
-                                                   _mm_andnot_ps(roundStart, _mm_add_ps(t, extendStart)));
-                const __m128 toEnd =
-                    _mm_or_ps(_mm_and_ps(roundEnd, far), _mm_andnot_ps(roundEnd, _mm_sub_ps(end, t)));
-                const __m128 inside = _mm_and_ps(_mm_cmpge_ps(fromStart, n.half), _mm_cmpge_ps(toEnd, n.half));
-                // Most of a long band's groups lie wholly between its ends.
-                if (_mm_movemask_ps(inside) != 0xf) {
-                    const __m128 edges = _mm_add_ps(EdgeLanes(fromStart, n), EdgeLanes(toEnd, n));
-                    along = _mm_or_ps(_mm_and_ps(inside, one),
-                                      _mm_andnot_ps(inside, _mm_max_ps(_mm_sub_ps(edges, one), zero)));
-                }
-            }
-            __m128 c = _mm_mul_ps(across, along);
-            if constexpr (kRoundEnd) {
-                const __m128 beforeStart = _mm_and_ps(roundStart, _mm_cmplt_ps(t, zero));
-                const __m128 pastEnd = _mm_andnot_ps(beforeStart, _mm_and_ps(roundEnd, _mm_cmpgt_ps(t, length)));
-                const __m128 beyond = _mm_or_ps(beforeStart, pastEnd);
-                c = _mm_andnot_ps(beyond, c);
-                const __m128 leftToPrev =
-                    _mm_and_ps(beforeStart, _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(qx, prevX), prevRow), prevLimit));
-                const __m128 leftToNext =
-                    _mm_and_ps(pastEnd, _mm_cmpge_ps(_mm_add_ps(_mm_mul_ps(qx, nextX), nextRow), nextLimit));
-                const __m128 own = _mm_andnot_ps(_mm_or_ps(leftToPrev, leftToNext), beyond);
-                if (_mm_movemask_ps(own) != 0) {
-                    // Measured from the start, or from the end past it.
-                    const __m128 dx = _mm_sub_ps(qx, _mm_and_ps(pastEnd, endX));
-                    const __m128 dy = _mm_sub_ps(qy, _mm_and_ps(pastEnd, endY));
-                    c = _mm_or_ps(c, _mm_and_ps(own, RoundEndLanes(dx, dy, half, roundWide)));
-                }
-            }
-            _mm_storeu_ps(row + x, _mm_max_ps(_mm_loadu_ps(row + x), c));
-        }
-        if (x < right) {
-            BandRowScalar(s, row, x, right, static_cast<float>(y) + 0.5f);
-        }
-    }
-}
-
-template <bool kWide>
-void BandRowsOfWidth(const Band& s, const BandSpans& spans, float* cover, size_t stride)
-{
-    const bool flat = !s.roundStart || !s.roundEnd;
-    const bool round = s.roundStart || s.roundEnd;
-    if (flat && round) {
-        BandRowsOf<kWide, true, true>(s, spans, cover, stride);
-    } else if (flat) {
-        BandRowsOf<kWide, true, false>(s, spans, cover, stride);
-    } else {
-        BandRowsOf<kWide, false, true>(s, spans, cover, stride);
-    }
-}
-
-}  // namespace
-
-void BandRows(const Band& s, const BandSpans& spans, float* cover, size_t stride)
-{
-    if (s.half >= s.spread.half) {
-        BandRowsOfWidth<true>(s, spans, cover, stride);
-    } else {
-        BandRowsOfWidth<false>(s, spans, cover, stride);
-    }
-}
 
 namespace {
 
@@ -425,10 +245,25 @@ void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t co
 void PaintRunSolid(uint32_t* row, int left, int right, uint32_t colour)
 {
     const __m128i sources = _mm_set1_epi32(static_cast<int>(colour));
-    const __m128i full = _mm_set1_epi32(255);
+    const uint32_t keep = 255u - (colour >> 24);
     int x = left;
-    for (; x + 4 <= right; x += 4) {
-        OverFour(row + x, sources, full);
+    if (keep == 0) {
+        for (; x + 4 <= right; x += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), sources);
+        }
+    } else {
+        // The colour is whole everywhere in a run: only what it leaves of
+        // the pixels below changes from pixel to pixel.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i source = _mm_unpacklo_epi8(sources, zero);
+        const __m128i keeps = _mm_set1_epi16(static_cast<short>(keep));
+        for (; x + 4 <= right; x += 4) {
+            __m128i* at = reinterpret_cast<__m128i*>(row + x);
+            const __m128i pixels = _mm_loadu_si128(at);
+            const __m128i low = _mm_add_epi16(source, MulUn8Lanes(_mm_unpacklo_epi8(pixels, zero), keeps));
+            const __m128i high = _mm_add_epi16(source, MulUn8Lanes(_mm_unpackhi_epi8(pixels, zero), keeps));
+            _mm_storeu_si128(at, _mm_packus_epi16(low, high));
+        }
     }
     PaintRunSolidScalar(row, x, right, colour);
 }
@@ -462,11 +297,6 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
               int* spanRight)
 {
     return SpanRowsScalar(lines, first, last, width, left, right, spanLeft, spanRight);
-}
-
-void BandRows(const Band& band, const BandSpans& spans, float* cover, size_t stride)
-{
-    BandRowsScalar(band, spans, cover, stride);
 }
 
 void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)

@@ -1,7 +1,8 @@
 // The two loops nearly all of a frame's time is spent in, each in a vector
-// form (SSE2, which every x86-64 has) and a scalar form that gives the same
-// bits; the vector form falls back to the scalar one for the last pixels of
-// a row and on other processors.
+// form (SSE2, which every x86-64 has; the band's also in AVX2, where the
+// processor has it) and a scalar form that gives the same bits; the vector
+// form falls back to the scalar one for the last pixels of a row and on
+// other processors.
 #pragma once
 
 #include <cstddef>
@@ -64,9 +65,18 @@ long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* 
 // Raises the coverage in each span (cover + y * stride is row y, pixel
 // centres at y + 0.5) to the band's where that is larger: between its ends
 // the area across the band times the area along it; beyond a round end the
-// area behind the disc's tangent nearest the pixel.
+// area behind the disc's tangent nearest the pixel. It may read, and leaves
+// as they are, up to four floats past a span's end: the rows have room.
 void BandRows(const Band& band, const BandSpans& spans, float* cover, size_t stride);
 void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size_t stride);
+
+// The widths BandRows can work at: one pixel at a time, four (SSE2) or eight
+// (AVX2, only where the processor has it). BandRows takes the widest there
+// is; the tests hold each to the scalar form.
+enum class Lanes { One, Four, Eight };
+bool HasLanes(Lanes lanes);
+// BandRows at that width, or the next narrower one there is.
+void BandRowsWith(Lanes lanes, const Band& band, const BandSpans& spans, float* cover, size_t stride);
 
 // Paints `colour` (premultiplied BGRA) over row[left..right) through the
 // coverage there, source-over in 8-bit arithmetic, and zeroes the coverage.

@@ -14,6 +14,7 @@ namespace {
 
 using port::raster::Band;
 using port::raster::BandSpans;
+using port::raster::Lanes;
 using port::raster::SpreadOf;
 
 constexpr int kWidth = 67;  // not a multiple of four, so every row has a scalar tail
@@ -57,7 +58,7 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
     return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-TEST(RasterRows, BandRows_AnyBand_MatchesScalarToTheBit)
+TEST(RasterRows, BandRows_AnyBandAtEveryWidth_MatchesScalarToTheBit)
 {
     struct Case {
         const char* name;
@@ -88,9 +89,15 @@ TEST(RasterRows, BandRows_AnyBand_MatchesScalarToTheBit)
                 value = round % 2 == 0 ? 0.0f : earlier(random);
             }
             scalar = vector;
-            port::raster::BandRows(band, spans, vector.data(), kStride);
             port::raster::BandRowsScalar(band, spans, scalar.data(), kStride);
-            ASSERT_TRUE(SameBits(vector, scalar)) << "round " << round;
+            for (const Lanes lanes : {Lanes::Four, Lanes::Eight}) {
+                if (!port::raster::HasLanes(lanes)) {
+                    continue;
+                }
+                std::vector<float> wide = vector;
+                port::raster::BandRowsWith(lanes, band, spans, wide.data(), kStride);
+                ASSERT_TRUE(SameBits(wide, scalar)) << "round " << round << ", lanes " << static_cast<int>(lanes);
+            }
         }
     }
 }
@@ -155,7 +162,7 @@ std::vector<uint32_t> Pixels(std::mt19937& random)
     return row;
 }
 
-TEST(RasterRows, PaintRows_AnyCoverageAndColour_MatchScalarToTheBit)
+TEST(RasterRows, PaintRowsAndRuns_AnyCoverageAndColour_MatchScalarToTheBit)
 {
     const std::vector<uint32_t> colours = {0xff00ffffu, 0x24091d24u, 0x00000000u, 0x80402010u, 0x01010101u};
     std::vector<uint32_t> ramp(256);
@@ -186,6 +193,12 @@ TEST(RasterRows, PaintRows_AnyCoverageAndColour_MatchScalarToTheBit)
                                              antialias);
             EXPECT_EQ(rowA, rowB);
             EXPECT_TRUE(SameBits(coverA, coverB));
+
+            rowA = row;
+            rowB = row;
+            port::raster::PaintRunSolid(rowA.data(), 3, kWidth, colour);
+            port::raster::PaintRunSolidScalar(rowB.data(), 3, kWidth, colour);
+            EXPECT_EQ(rowA, rowB);
         }
     }
 }

@@ -1,0 +1,363 @@
+// A band's coverage rows, written once over the width of a vector: rows.cpp
+// runs them four lanes at a time on SSE2, rows_avx2.cpp eight at a time on
+// AVX2 when the processor has it, and both give the bits of the scalar form
+// here, operation for operation (no fused multiply-add: the build keeps
+// every product rounded). Included by those two files alone; everything is
+// private to each.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+
+#include "raster/rows.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace port::raster {
+namespace {
+
+constexpr float kTiny = 1e-6f;  // a distance too small to matter, kept off zero
+// Half the widest a pixel can be seen from any direction: sqrt(2) / 2, rounded up.
+constexpr float kWiderThanAnyPixel = 0.70711f;
+
+// Beyond a round end: the pixel's area behind the tangent of the disc of
+// half-width radius round (dx, dy) away. The spread of the direction
+// (dx, dy) at distance d, with one division: a and b are the larger and
+// smaller of |dx| and |dy| over d.
+inline float RoundEndCoverage(float dx, float dy, float half)
+{
+    const float d = Max(std::sqrt(dx * dx + dy * dy), kTiny);
+    const float big = Max(Max(std::fabs(dx), std::fabs(dy)), kTiny);
+    const float small = Max(Min(std::fabs(dx), std::fabs(dy)), kLeastSpread * big);
+    const float p = 1.0f / (big * small * d);
+    const float a = big * small * p * big;
+    const float b = big * small * p * small;
+    const Spread n = {a, b, a + b, 0.5f * (a + b), d * d * small * p, 0.5f * d * d * d * p};
+    // A disc wider than a pixel meets it with one edge at most.
+    return half >= kWiderThanAnyPixel ? EdgeCoverage(half - d, n) : BandCoverage(d, half, n);
+}
+
+inline void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
+{
+    const float qy = py - s.ay;
+    const float alongRow = qy * s.uy;
+    const float acrossRow = qy * s.ux;
+    const float end = s.length + s.extendEnd;
+    const bool wide = s.half >= s.spread.half;
+    for (int x = left; x < right; ++x) {
+        const float qx = static_cast<float>(x) + 0.5f - s.ax;
+        const float t = qx * s.ux + alongRow;
+        float c = 0.0f;
+        if (s.roundStart && t < 0.0f) {
+            c = qx * s.prevX + qy * s.prevY <= s.prevLimit ? 0.0f : RoundEndCoverage(qx, qy, s.half);
+        } else if (s.roundEnd && t > s.length) {
+            c = qx * s.nextX + qy * s.nextY >= s.nextLimit
+                    ? 0.0f
+                    : RoundEndCoverage(qx - s.length * s.ux, qy - s.length * s.uy, s.half);
+        } else {
+            const float v = acrossRow - qx * s.uy;
+            // A band wider than a pixel meets it with one edge at most.
+            const float across =
+                wide ? EdgeCoverage(s.half - std::fabs(v), s.spread) : BandCoverage(v, s.half, s.spread);
+            const float fromStart = s.roundStart ? 1e30f : t + s.extendStart;
+            const float toEnd = s.roundEnd ? 1e30f : end - t;
+            // Away from both ends the pixel lies wholly between them.
+            const bool inside = fromStart >= s.spread.half && toEnd >= s.spread.half;
+            const float along =
+                inside ? 1.0f : Max(EdgeCoverage(fromStart, s.spread) + EdgeCoverage(toEnd, s.spread) - 1.0f, 0.0f);
+            c = across * along;
+        }
+        cover[x] = Max(cover[x], c);
+    }
+}
+
+#if defined(__SSE2__)
+
+// Four lanes.
+struct Four {
+    using F = __m128;
+    static constexpr int kLanes = 4;
+    static F Set(float v) { return _mm_set1_ps(v); }
+    static F Zero() { return _mm_setzero_ps(); }
+    static F Load(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(float* p, F v) { _mm_storeu_ps(p, v); }
+    static F Mask(bool on) { return _mm_castsi128_ps(_mm_set1_epi32(on ? -1 : 0)); }
+    // The pixel centres of columns x..x+3.
+    static F Centres(int x) { return _mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f)); }
+    static int Bits(F m) { return _mm_movemask_ps(m); }
+    static constexpr int kAll = 0xf;
+};
+
+inline __m128 Add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
+inline __m128 Sub(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
+inline __m128 Mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
+inline __m128 Div(__m128 a, __m128 b) { return _mm_div_ps(a, b); }
+// As Max and Min of coverage.h: the second operand when either is NaN.
+inline __m128 MaxOf(__m128 a, __m128 b) { return _mm_max_ps(a, b); }
+inline __m128 MinOf(__m128 a, __m128 b) { return _mm_min_ps(a, b); }
+inline __m128 SqrtOf(__m128 a) { return _mm_sqrt_ps(a); }
+inline __m128 And(__m128 a, __m128 b) { return _mm_and_ps(a, b); }
+inline __m128 AndNot(__m128 a, __m128 b) { return _mm_andnot_ps(a, b); }
+inline __m128 Or(__m128 a, __m128 b) { return _mm_or_ps(a, b); }
+inline __m128 Less(__m128 a, __m128 b) { return _mm_cmplt_ps(a, b); }
+inline __m128 LessEqual(__m128 a, __m128 b) { return _mm_cmple_ps(a, b); }
+inline __m128 Greater(__m128 a, __m128 b) { return _mm_cmpgt_ps(a, b); }
+inline __m128 GreaterEqual(__m128 a, __m128 b) { return _mm_cmpge_ps(a, b); }
+
+#if defined(__AVX2__)
+
+// Eight lanes.
+struct Eight {
+    using F = __m256;
+    static constexpr int kLanes = 8;
+    static F Set(float v) { return _mm256_set1_ps(v); }
+    static F Zero() { return _mm256_setzero_ps(); }
+    static F Load(const float* p) { return _mm256_loadu_ps(p); }
+    static void Store(float* p, F v) { _mm256_storeu_ps(p, v); }
+    static void StoreLow(float* p, F v) { _mm_storeu_ps(p, _mm256_castps256_ps128(v)); }
+    static F Mask(bool on) { return _mm256_castsi256_ps(_mm256_set1_epi32(on ? -1 : 0)); }
+    static F Centres(int x)
+    {
+        return _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(x)),
+                             _mm256_setr_ps(0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f));
+    }
+    static int Bits(F m) { return _mm256_movemask_ps(m); }
+    static constexpr int kAll = 0xff;
+};
+
+inline __m256 Add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
+inline __m256 Sub(__m256 a, __m256 b) { return _mm256_sub_ps(a, b); }
+inline __m256 Mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
+inline __m256 Div(__m256 a, __m256 b) { return _mm256_div_ps(a, b); }
+inline __m256 MaxOf(__m256 a, __m256 b) { return _mm256_max_ps(a, b); }
+inline __m256 MinOf(__m256 a, __m256 b) { return _mm256_min_ps(a, b); }
+inline __m256 SqrtOf(__m256 a) { return _mm256_sqrt_ps(a); }
+inline __m256 And(__m256 a, __m256 b) { return _mm256_and_ps(a, b); }
+inline __m256 AndNot(__m256 a, __m256 b) { return _mm256_andnot_ps(a, b); }
+inline __m256 Or(__m256 a, __m256 b) { return _mm256_or_ps(a, b); }
+// Ordered and quiet, as SSE's cmpltps, cmpleps, cmpgtps and cmpgeps are.
+inline __m256 Less(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+inline __m256 LessEqual(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+inline __m256 Greater(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+inline __m256 GreaterEqual(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+
+#endif
+
+template <class L>
+struct SpreadLanes {
+    typename L::F b, width, half, a, inverseA, inverse2ab, halfB;
+};
+
+template <class L>
+SpreadLanes<L> LanesOf(const Spread& n)
+{
+    return {L::Set(n.b), L::Set(n.width), L::Set(n.half), L::Set(n.a), L::Set(n.inverseA), L::Set(n.inverse2ab),
+            L::Set(0.5f * n.b)};
+}
+
+// EdgeCoverage, a vector at a time, operation for operation.
+template <class L>
+typename L::F EdgeLanes(typename L::F s, const SpreadLanes<L>& n)
+{
+    const typename L::F zero = L::Zero();
+    const typename L::F u = MinOf(MaxOf(Add(s, n.half), zero), n.width);
+    const typename L::F first = MaxOf(Sub(n.b, u), zero);
+    const typename L::F last = MaxOf(Sub(u, n.a), zero);
+    const typename L::F linear = Mul(Sub(u, n.halfB), n.inverseA);
+    const typename L::F ramps = Mul(Sub(Mul(first, first), Mul(last, last)), n.inverse2ab);
+    return Add(linear, ramps);
+}
+
+// RoundEndCoverage, a vector at a time.
+template <class L>
+typename L::F RoundEndLanes(typename L::F dx, typename L::F dy, typename L::F half, bool wide)
+{
+    using F = typename L::F;
+    const F one = L::Set(1.0f), signBit = L::Set(-0.0f), tiny = L::Set(kTiny);
+    const F d = MaxOf(SqrtOf(Add(Mul(dx, dx), Mul(dy, dy))), tiny);
+    const F x = AndNot(signBit, dx), y = AndNot(signBit, dy);
+    const F big = MaxOf(MaxOf(x, y), tiny);
+    const F small = MaxOf(MinOf(x, y), Mul(L::Set(kLeastSpread), big));
+    const F bigSmall = Mul(big, small);
+    const F p = Div(one, Mul(bigSmall, d));
+    const F a = Mul(Mul(bigSmall, p), big);
+    const F b = Mul(Mul(bigSmall, p), small);
+    const F width = Add(a, b);
+    const F dd = Mul(d, d);
+    const SpreadLanes<L> n = {b,
+                              width,
+                              Mul(L::Set(0.5f), width),
+                              a,
+                              Mul(Mul(dd, small), p),
+                              Mul(Mul(Mul(L::Set(0.5f), dd), d), p),
+                              Mul(L::Set(0.5f), b)};
+    if (wide) {
+        return EdgeLanes<L>(Sub(half, d), n);
+    }
+    const F edges = Add(EdgeLanes<L>(Sub(half, d), n), EdgeLanes<L>(Add(half, d), n));
+    return MaxOf(Sub(edges, one), L::Zero());
+}
+
+// What a band's groups share, in lanes.
+template <class L>
+struct BandLanes {
+    using F = typename L::F;
+    F ux, uy, ax, half, length, endX, endY, extendStart, end;
+    F roundStart, roundEnd;  // all bits set where the end is round
+    SpreadLanes<L> n;
+    F prevX, prevLimit, nextX, nextLimit;
+    bool roundWide;
+
+    explicit BandLanes(const Band& s)
+        : ux(L::Set(s.ux)),
+          uy(L::Set(s.uy)),
+          ax(L::Set(s.ax)),
+          half(L::Set(s.half)),
+          length(L::Set(s.length)),
+          endX(L::Set(s.length * s.ux)),
+          endY(L::Set(s.length * s.uy)),
+          extendStart(L::Set(s.extendStart)),
+          end(L::Set(s.length + s.extendEnd)),
+          roundStart(L::Mask(s.roundStart)),
+          roundEnd(L::Mask(s.roundEnd)),
+          n(LanesOf<L>(s.spread)),
+          prevX(L::Set(s.prevX)),
+          prevLimit(L::Set(s.prevLimit)),
+          nextX(L::Set(s.nextX)),
+          nextLimit(L::Set(s.nextLimit)),
+          roundWide(s.half >= kWiderThanAnyPixel)
+    {
+    }
+};
+
+// What a row's groups share, in lanes.
+template <class L>
+struct RowLanes {
+    typename L::F qy, alongRow, acrossRow, prevRow, nextRow;
+
+    RowLanes(const Band& s, float qy)
+        : qy(L::Set(qy)),
+          alongRow(L::Set(qy * s.uy)),
+          acrossRow(L::Set(qy * s.ux)),
+          prevRow(L::Set(qy * s.prevY)),
+          nextRow(L::Set(qy * s.nextY))
+    {
+    }
+};
+
+// The band's coverage of the group of pixels from column x on, made for
+// its kind so that it holds only the tests that kind needs: wider than a
+// pixel or not, with a flat end (whose distance along matters) or not, with
+// a round end (beyond which its disc takes over) or not.
+template <class L, bool kWide, bool kFlatEnd, bool kRoundEnd>
+typename L::F GroupCoverage(const BandLanes<L>& b, const RowLanes<L>& r, int x)
+{
+    using F = typename L::F;
+    const F one = L::Set(1.0f), zero = L::Zero(), far = L::Set(1e30f), signBit = L::Set(-0.0f);
+    const F qx = Sub(L::Centres(x), b.ax);
+    const F t = Add(Mul(qx, b.ux), r.alongRow);
+    const F v = Sub(r.acrossRow, Mul(qx, b.uy));
+    const F across =
+        kWide ? EdgeLanes<L>(Sub(b.half, AndNot(signBit, v)), b.n)
+              : MaxOf(Sub(Add(EdgeLanes<L>(Sub(b.half, v), b.n), EdgeLanes<L>(Add(b.half, v), b.n)), one), zero);
+    F along = one;
+    if constexpr (kFlatEnd) {
+        const F fromStart = Or(And(b.roundStart, far), AndNot(b.roundStart, Add(t, b.extendStart)));
+        const F toEnd = Or(And(b.roundEnd, far), AndNot(b.roundEnd, Sub(b.end, t)));
+        const F inside = And(GreaterEqual(fromStart, b.n.half), GreaterEqual(toEnd, b.n.half));
+        // Most of a long band's groups lie wholly between its ends.
+        if (L::Bits(inside) != L::kAll) {
+            const F edges = Add(EdgeLanes<L>(fromStart, b.n), EdgeLanes<L>(toEnd, b.n));
+            along = Or(And(inside, one), AndNot(inside, MaxOf(Sub(edges, one), zero)));
+        }
+    }
+    F c = Mul(across, along);
+    if constexpr (kRoundEnd) {
+        const F beforeStart = And(b.roundStart, Less(t, zero));
+        const F pastEnd = AndNot(beforeStart, And(b.roundEnd, Greater(t, b.length)));
+        const F beyond = Or(beforeStart, pastEnd);
+        c = AndNot(beyond, c);
+        const F leftToPrev = And(beforeStart, LessEqual(Add(Mul(qx, b.prevX), r.prevRow), b.prevLimit));
+        const F leftToNext = And(pastEnd, GreaterEqual(Add(Mul(qx, b.nextX), r.nextRow), b.nextLimit));
+        const F own = AndNot(Or(leftToPrev, leftToNext), beyond);
+        if (L::Bits(own) != 0) {
+            // Measured from the start, or from the end past it.
+            const F dx = Sub(qx, And(pastEnd, b.endX));
+            const F dy = Sub(r.qy, And(pastEnd, b.endY));
+            c = Or(c, And(own, RoundEndLanes<L>(dx, dy, b.half, b.roundWide)));
+        }
+    }
+    return c;
+}
+
+// The band's rows, a group of L's lanes at a time. Eight lanes do a last
+// group of four too, keeping only its first half: the row has room for
+// the rest to be read. Columns left over take the scalar form.
+template <class L, bool kWide, bool kFlatEnd, bool kRoundEnd>
+void BandRowsOf(const Band& s, const BandSpans& spans, float* cover, size_t stride)
+{
+    const BandLanes<L> band(s);
+    for (int y = spans.first; y < spans.last; ++y) {
+        int x = spans.left[y];
+        const int right = spans.right[y];
+        if (x >= right) {
+            // Rows at the corners of a band's reach may hold none of it.
+            continue;
+        }
+        float* row = cover + static_cast<size_t>(y) * stride;
+        const float qy = static_cast<float>(y) + 0.5f - s.ay;
+        const RowLanes<L> lanes(s, qy);
+        for (; x + L::kLanes <= right; x += L::kLanes) {
+            const typename L::F c = GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, x);
+            L::Store(row + x, MaxOf(L::Load(row + x), c));
+        }
+        if constexpr (L::kLanes == 8) {
+            if (x + 4 <= right) {
+                const typename L::F c = GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, x);
+                L::StoreLow(row + x, MaxOf(L::Load(row + x), c));
+                x += 4;
+            }
+        }
+        if (x < right) {
+            BandRowScalar(s, row, x, right, static_cast<float>(y) + 0.5f);
+        }
+    }
+}
+
+template <class L, bool kWide>
+void BandRowsOfWidth(const Band& s, const BandSpans& spans, float* cover, size_t stride)
+{
+    const bool flat = !s.roundStart || !s.roundEnd;
+    const bool round = s.roundStart || s.roundEnd;
+    if (flat && round) {
+        BandRowsOf<L, kWide, true, true>(s, spans, cover, stride);
+    } else if (flat) {
+        BandRowsOf<L, kWide, true, false>(s, spans, cover, stride);
+    } else {
+        BandRowsOf<L, kWide, false, true>(s, spans, cover, stride);
+    }
+}
+
+template <class L>
+void BandRowsIn(const Band& s, const BandSpans& spans, float* cover, size_t stride)
+{
+    if (s.half >= s.spread.half) {
+        BandRowsOfWidth<L, true>(s, spans, cover, stride);
+    } else {
+        BandRowsOfWidth<L, false>(s, spans, cover, stride);
+    }
+}
+
+#endif
+
+}  // namespace
+
+#if defined(ZUVO_RASTER_AVX2)
+// BandRowsIn<Eight>, in rows_avx2.cpp, the one file built for AVX2: to be
+// called only where the processor has it.
+void BandRowsEight(const Band& band, const BandSpans& spans, float* cover, size_t stride);
+#endif
+
+}  // namespace port::raster
