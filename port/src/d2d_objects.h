@@ -59,6 +59,9 @@ public:
     TraceLine(const TraceLine&) = delete;
     TraceLine& operator=(const TraceLine&) = delete;
 
+    // Whether the line goes anywhere: a long list of numbers need not be
+    // walked when it does not.
+    bool Traced() const { return out_ != nullptr; }
     void Number(double value);
     void Integer(long value);
     void Word(const char* word);

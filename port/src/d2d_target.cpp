@@ -445,7 +445,7 @@ void DCRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FL
     {
         TraceLine line(TraceOut(), "DrawGeometry");
         line.Integer(static_cast<long>(count));
-        for (UINT i = 0; i < count; ++i) {
+        for (UINT i = 0; i < count && line.Traced(); ++i) {
             TracePoint(line, points[i]);
         }
         line.Number(strokeWidth);

@@ -56,6 +56,11 @@ Band MakeBand(Point a, Point b, float half, End start, End end)
 // lose no precision; false when nothing is left.
 bool ClipSegment(Point& a, Point& b, double left, double top, double right, double bottom)
 {
+    const auto inside = [&](Point p) { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; };
+    if (inside(a) && inside(b)) {
+        // As nearly every segment is: nothing to cut, and no divisions.
+        return true;
+    }
     const double ax = a.x, ay = a.y;
     const double dx = static_cast<double>(b.x) - ax;
     const double dy = static_cast<double>(b.y) - ay;
