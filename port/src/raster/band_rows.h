@@ -11,9 +11,7 @@
 
 #include "raster/rows.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include "raster/lanes.h"
 
 namespace port::raster {
 namespace {
@@ -74,76 +72,6 @@ inline void BandRowScalar(const Band& s, float* cover, int left, int right, floa
 }
 
 #if defined(__SSE2__)
-
-// Four lanes.
-struct Four {
-    using F = __m128;
-    static constexpr int kLanes = 4;
-    static F Set(float v) { return _mm_set1_ps(v); }
-    static F Zero() { return _mm_setzero_ps(); }
-    static F Load(const float* p) { return _mm_loadu_ps(p); }
-    static void Store(float* p, F v) { _mm_storeu_ps(p, v); }
-    static F Mask(bool on) { return _mm_castsi128_ps(_mm_set1_epi32(on ? -1 : 0)); }
-    // The pixel centres of columns x..x+3.
-    static F Centres(int x) { return _mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f)); }
-    static int Bits(F m) { return _mm_movemask_ps(m); }
-    static constexpr int kAll = 0xf;
-};
-
-inline __m128 Add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
-inline __m128 Sub(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
-inline __m128 Mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
-inline __m128 Div(__m128 a, __m128 b) { return _mm_div_ps(a, b); }
-// As Max and Min of coverage.h: the second operand when either is NaN.
-inline __m128 MaxOf(__m128 a, __m128 b) { return _mm_max_ps(a, b); }
-inline __m128 MinOf(__m128 a, __m128 b) { return _mm_min_ps(a, b); }
-inline __m128 SqrtOf(__m128 a) { return _mm_sqrt_ps(a); }
-inline __m128 And(__m128 a, __m128 b) { return _mm_and_ps(a, b); }
-inline __m128 AndNot(__m128 a, __m128 b) { return _mm_andnot_ps(a, b); }
-inline __m128 Or(__m128 a, __m128 b) { return _mm_or_ps(a, b); }
-inline __m128 Less(__m128 a, __m128 b) { return _mm_cmplt_ps(a, b); }
-inline __m128 LessEqual(__m128 a, __m128 b) { return _mm_cmple_ps(a, b); }
-inline __m128 Greater(__m128 a, __m128 b) { return _mm_cmpgt_ps(a, b); }
-inline __m128 GreaterEqual(__m128 a, __m128 b) { return _mm_cmpge_ps(a, b); }
-
-#if defined(__AVX2__)
-
-// Eight lanes.
-struct Eight {
-    using F = __m256;
-    static constexpr int kLanes = 8;
-    static F Set(float v) { return _mm256_set1_ps(v); }
-    static F Zero() { return _mm256_setzero_ps(); }
-    static F Load(const float* p) { return _mm256_loadu_ps(p); }
-    static void Store(float* p, F v) { _mm256_storeu_ps(p, v); }
-    static void StoreLow(float* p, F v) { _mm_storeu_ps(p, _mm256_castps256_ps128(v)); }
-    static F Mask(bool on) { return _mm256_castsi256_ps(_mm256_set1_epi32(on ? -1 : 0)); }
-    static F Centres(int x)
-    {
-        return _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(x)),
-                             _mm256_setr_ps(0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f));
-    }
-    static int Bits(F m) { return _mm256_movemask_ps(m); }
-    static constexpr int kAll = 0xff;
-};
-
-inline __m256 Add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
-inline __m256 Sub(__m256 a, __m256 b) { return _mm256_sub_ps(a, b); }
-inline __m256 Mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
-inline __m256 Div(__m256 a, __m256 b) { return _mm256_div_ps(a, b); }
-inline __m256 MaxOf(__m256 a, __m256 b) { return _mm256_max_ps(a, b); }
-inline __m256 MinOf(__m256 a, __m256 b) { return _mm256_min_ps(a, b); }
-inline __m256 SqrtOf(__m256 a) { return _mm256_sqrt_ps(a); }
-inline __m256 And(__m256 a, __m256 b) { return _mm256_and_ps(a, b); }
-inline __m256 AndNot(__m256 a, __m256 b) { return _mm256_andnot_ps(a, b); }
-inline __m256 Or(__m256 a, __m256 b) { return _mm256_or_ps(a, b); }
-// Ordered and quiet, as SSE's cmpltps, cmpleps, cmpgtps and cmpgeps are.
-inline __m256 Less(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
-inline __m256 LessEqual(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
-inline __m256 Greater(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
-inline __m256 GreaterEqual(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
-
-#endif
 
 template <class L>
 struct SpreadLanes {
@@ -353,11 +281,5 @@ void BandRowsIn(const Band& s, const BandSpans& spans, float* cover, size_t stri
 #endif
 
 }  // namespace
-
-#if defined(ZUVO_RASTER_AVX2)
-// BandRowsIn<Eight>, in rows_avx2.cpp, the one file built for AVX2: to be
-// called only where the processor has it.
-void BandRowsEight(const Band& band, const BandSpans& spans, float* cover, size_t stride);
-#endif
 
 }  // namespace port::raster

@@ -214,6 +214,7 @@ void PaintCover(Raster& raster, const Source& source)
     const bool gradient = source.ramp != nullptr;
     const uint32_t colour = gradient ? 0u : SolidPixel(source.colour);
     const size_t stride = CoverStride(raster);
+    const RowLoops& loops = Loops();
     Box painted;
     for (int y = raster.top; y < raster.bottom; ++y) {
         int& left = raster.spanLeft[static_cast<size_t>(y)];
@@ -224,10 +225,10 @@ void PaintCover(Raster& raster, const Source& source)
             const int end = std::min(right, canvas.width);
             if (gradient) {
                 const auto rowStart = static_cast<float>(source.gy * (y + 0.5) + source.g0);
-                PaintRowRamp(row, cover, left, end, source.ramp, kRampSize, rowStart, static_cast<float>(source.gx),
-                             raster.antialias);
+                loops.paintRowRamp(row, cover, left, end, source.ramp, kRampSize, rowStart,
+                                   static_cast<float>(source.gx), raster.antialias);
             } else {
-                PaintRowSolid(row, cover, left, end, colour, raster.antialias);
+                loops.paintRowSolid(row, cover, left, end, colour, raster.antialias);
             }
             std::fill(cover + end, cover + right, 0.0f);
             if (left < end) {
@@ -246,7 +247,8 @@ namespace {
 
 // One row of a convex fill; false when its sides overlap, and the row
 // needs the general sums.
-bool PaintConvexRow(Raster& raster, const Canvas& canvas, int y, const Source& source, uint32_t colour)
+bool PaintConvexRow(Raster& raster, const RowLoops& loops, const Canvas& canvas, int y, const Source& source,
+                    uint32_t colour)
 {
     const size_t row = static_cast<size_t>(y);
     int firstLeft = raster.sideLeft[0][row], firstRight = raster.sideRight[0][row];
@@ -277,13 +279,13 @@ bool PaintConvexRow(Raster& raster, const Canvas& canvas, int y, const Source& s
     std::fill(cell + runRight, cell + gapRight, inside);
     const uint32_t m = CoverageByte(inside, raster.antialias);
     if (runLeft < runRight) {
-        PaintRowSolid(pixels, cell, firstLeft, runLeft, colour, raster.antialias);
+        loops.paintRowSolid(pixels, cell, firstLeft, runLeft, colour, raster.antialias);
         if (m > 0) {
-            PaintRunSolid(pixels, runLeft, runRight, m == 255 ? colour : Scale(colour, m));
+            loops.paintRunSolid(pixels, runLeft, runRight, m == 255 ? colour : Scale(colour, m));
         }
-        PaintRowSolid(pixels, cell, runRight, end, colour, raster.antialias);
+        loops.paintRowSolid(pixels, cell, runRight, end, colour, raster.antialias);
     } else {
-        PaintRowSolid(pixels, cell, firstLeft, end, colour, raster.antialias);
+        loops.paintRowSolid(pixels, cell, firstLeft, end, colour, raster.antialias);
     }
     std::fill(cell + end, cell + secondRight, 0.0f);
     return true;
@@ -297,11 +299,12 @@ void PaintConvexCover(Raster& raster, const Source& source)
     const Canvas canvas = Target(raster, &drawn);
     const uint32_t colour = source.ramp ? 0u : SolidPixel(source.colour);
     const int reset = raster.base.width + kCoverPadding;
+    const RowLoops& loops = Loops();
     for (int y = raster.top; y < raster.bottom; ++y) {
         const size_t row = static_cast<size_t>(y);
         const int left = std::min(raster.sideLeft[0][row], raster.sideLeft[1][row]);
         const int right = std::max(raster.sideRight[0][row], raster.sideRight[1][row]);
-        if (PaintConvexRow(raster, canvas, y, source, colour)) {
+        if (PaintConvexRow(raster, loops, canvas, y, source, colour)) {
             const Box painted = {left, y, std::min(right, canvas.width), y + 1};
             *drawn = Union(*drawn, IsEmpty(painted) ? Box{} : painted);
         } else if (left < right) {

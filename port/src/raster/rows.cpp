@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "raster/band_rows.h"
+#include "raster/paint_rows.h"
 
 namespace port::raster {
 
@@ -60,29 +61,6 @@ bool HasLanes(Lanes lanes)
     return lanes == Lanes::One || (lanes == Lanes::Four && hasSse2) || (lanes == Lanes::Eight && hasAvx2);
 }
 
-void BandRowsWith(Lanes lanes, const Band& band, const BandSpans& spans, float* cover, size_t stride)
-{
-#if defined(ZUVO_RASTER_AVX2)
-    if (lanes == Lanes::Eight && HasLanes(Lanes::Eight)) {
-        BandRowsEight(band, spans, cover, stride);
-        return;
-    }
-#endif
-#if defined(__SSE2__)
-    if (lanes != Lanes::One) {
-        BandRowsIn<Four>(band, spans, cover, stride);
-        return;
-    }
-#endif
-    BandRowsScalar(band, spans, cover, stride);
-}
-
-void BandRows(const Band& band, const BandSpans& spans, float* cover, size_t stride)
-{
-    static const Lanes widest = HasLanes(Lanes::Eight) ? Lanes::Eight : Lanes::Four;
-    BandRowsWith(widest, band, spans, cover, stride);
-}
-
 void PaintRowSolidScalar(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
 {
     for (int x = left; x < right; ++x) {
@@ -118,61 +96,6 @@ void PaintRunSolidScalar(uint32_t* row, int left, int right, uint32_t colour)
 }
 
 #if defined(__SSE2__)
-namespace {
-
-// Four pixels' premultiplied channels widened to 16 bits, two pixels a register.
-inline __m128i MulUn8Lanes(__m128i x, __m128i y)
-{
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(0x80));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(t, 8), t), 8);
-}
-
-// Source-over of `source` through masks m (each pixel's mask in its four
-// lanes) onto `destination`, both two pixels of 16-bit channels.
-inline __m128i OverLanes(__m128i source, __m128i m, __m128i destination)
-{
-    const __m128i s = MulUn8Lanes(source, m);
-    // Each pixel's alpha (lane 3 of its four) into all its lanes.
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
-    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    return _mm_add_epi16(s, MulUn8Lanes(destination, keep));
-}
-
-// Four coverages as 8-bit masks, one per 32-bit lane; the coverage zeroed.
-inline __m128i MaskLanes(float* cover, bool antialias)
-{
-    const __m128 c = _mm_loadu_ps(cover);
-    _mm_storeu_ps(cover, _mm_setzero_ps());
-    const __m128 half = _mm_set1_ps(0.5f);
-    if (!antialias) {
-        return _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(c, half)), _mm_set1_epi32(255));
-    }
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), half));
-}
-
-bool AllZero(__m128i m)
-{
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(m, _mm_setzero_si128())) == 0xffff;
-}
-
-// Sources (four pixels) over the four pixels at `at` through masks m.
-inline void OverFour(uint32_t* at, __m128i sources, __m128i m)
-{
-    const __m128i zero = _mm_setzero_si128();
-    // Each pixel's mask into the four 16-bit lanes of its channels.
-    const __m128i m16 = _mm_packs_epi32(m, m);              // m0 m1 m2 m3 m0 m1 m2 m3
-    const __m128i pairs = _mm_unpacklo_epi16(m16, m16);     // m0 m0 m1 m1 m2 m2 m3 m3
-    const __m128i masks01 = _mm_unpacklo_epi32(pairs, pairs);
-    const __m128i masks23 = _mm_unpackhi_epi32(pairs, pairs);
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i low = OverLanes(_mm_unpacklo_epi8(sources, zero), masks01, _mm_unpacklo_epi8(pixels, zero));
-    const __m128i high = OverLanes(_mm_unpackhi_epi8(sources, zero), masks23, _mm_unpackhi_epi8(pixels, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(low, high));
-}
-
-}  // namespace
-
 namespace {
 
 // The smaller and larger of two sets of four integers (SSE2 has no pminsd).
@@ -229,68 +152,6 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
            SpanRowsScalar(lines, y, last, width, left, right, spanLeft, spanRight);
 }
 
-void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
-{
-    const __m128i sources = _mm_set1_epi32(static_cast<int>(colour));
-    int x = left;
-    for (; x + 4 <= right; x += 4) {
-        const __m128i m = MaskLanes(cover + x, antialias);
-        if (!AllZero(m)) {
-            OverFour(row + x, sources, m);
-        }
-    }
-    PaintRowSolidScalar(row, cover, x, right, colour, antialias);
-}
-
-void PaintRunSolid(uint32_t* row, int left, int right, uint32_t colour)
-{
-    const __m128i sources = _mm_set1_epi32(static_cast<int>(colour));
-    const uint32_t keep = 255u - (colour >> 24);
-    int x = left;
-    if (keep == 0) {
-        for (; x + 4 <= right; x += 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), sources);
-        }
-    } else {
-        // The colour is whole everywhere in a run: only what it leaves of
-        // the pixels below changes from pixel to pixel.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i source = _mm_unpacklo_epi8(sources, zero);
-        const __m128i keeps = _mm_set1_epi16(static_cast<short>(keep));
-        for (; x + 4 <= right; x += 4) {
-            __m128i* at = reinterpret_cast<__m128i*>(row + x);
-            const __m128i pixels = _mm_loadu_si128(at);
-            const __m128i low = _mm_add_epi16(source, MulUn8Lanes(_mm_unpacklo_epi8(pixels, zero), keeps));
-            const __m128i high = _mm_add_epi16(source, MulUn8Lanes(_mm_unpackhi_epi8(pixels, zero), keeps));
-            _mm_storeu_si128(at, _mm_packus_epi16(low, high));
-        }
-    }
-    PaintRunSolidScalar(row, x, right, colour);
-}
-
-void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size, float rowStart,
-                  float step, bool antialias)
-{
-    const __m128 last = _mm_set1_ps(static_cast<float>(size - 1));
-    const __m128 offsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
-    const __m128 start = _mm_set1_ps(rowStart), steps = _mm_set1_ps(step), half = _mm_set1_ps(0.5f);
-    int x = left;
-    for (; x + 4 <= right; x += 4) {
-        const __m128i m = MaskLanes(cover + x, antialias);
-        if (AllZero(m)) {
-            continue;
-        }
-        const __m128 t = _mm_add_ps(start, _mm_mul_ps(steps, _mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), offsets)));
-        const __m128 k = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(t, last), half), _mm_setzero_ps()), last);
-        alignas(16) int index[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvttps_epi32(k));
-        const __m128i sources = _mm_setr_epi32(static_cast<int>(ramp[index[0]]), static_cast<int>(ramp[index[1]]),
-                                               static_cast<int>(ramp[index[2]]), static_cast<int>(ramp[index[3]]));
-        OverFour(row + x, sources, m);
-    }
-    PaintRowRampScalar(row, cover, x, right, ramp, size, rowStart, step, antialias);
-}
-
 #else
 
 long SpanRows(const RowLines& lines, int first, int last, int width, int* left, int* right, int* spanLeft,
@@ -299,22 +160,38 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
     return SpanRowsScalar(lines, first, last, width, left, right, spanLeft, spanRight);
 }
 
-void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
-{
-    PaintRowSolidScalar(row, cover, left, right, colour, antialias);
-}
-
-void PaintRunSolid(uint32_t* row, int left, int right, uint32_t colour)
-{
-    PaintRunSolidScalar(row, left, right, colour);
-}
-
-void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size, float rowStart,
-                  float step, bool antialias)
-{
-    PaintRowRampScalar(row, cover, left, right, ramp, size, rowStart, step, antialias);
-}
-
 #endif
+
+namespace {
+
+constexpr RowLoops kOneLane = {BandRowsScalar, PaintRowSolidScalar, PaintRowRampScalar, PaintRunSolidScalar};
+#if defined(__SSE2__)
+constexpr RowLoops kFourLanes = {BandRowsIn<Four>, PaintRowSolidIn<Four>, PaintRowRampIn<Four>,
+                                 PaintRunSolidIn<Four>};
+#endif
+
+}  // namespace
+
+const RowLoops& LoopsOf(Lanes lanes)
+{
+#if defined(ZUVO_RASTER_AVX2)
+    if (lanes == Lanes::Eight && HasLanes(Lanes::Eight)) {
+        return EightLanes();
+    }
+#endif
+#if defined(__SSE2__)
+    if (lanes != Lanes::One) {
+        return kFourLanes;
+    }
+#endif
+    return kOneLane;
+}
+
+const RowLoops& Loops()
+{
+    // Chosen once: the processor does not change.
+    static const RowLoops& widest = LoopsOf(Lanes::Eight);
+    return widest;
+}
 
 }  // namespace port::raster

@@ -67,35 +67,42 @@ long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* 
 // the area across the band times the area along it; beyond a round end the
 // area behind the disc's tangent nearest the pixel. It may read, and leaves
 // as they are, up to four floats past a span's end: the rows have room.
-void BandRows(const Band& band, const BandSpans& spans, float* cover, size_t stride);
 void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size_t stride);
-
-// The widths BandRows can work at: one pixel at a time, four (SSE2) or eight
-// (AVX2, only where the processor has it). BandRows takes the widest there
-// is; the tests hold each to the scalar form.
-enum class Lanes { One, Four, Eight };
-bool HasLanes(Lanes lanes);
-// BandRows at that width, or the next narrower one there is.
-void BandRowsWith(Lanes lanes, const Band& band, const BandSpans& spans, float* cover, size_t stride);
 
 // Paints `colour` (premultiplied BGRA) over row[left..right) through the
 // coverage there, source-over in 8-bit arithmetic, and zeroes the coverage.
 // Without antialiasing a pixel is covered from half on.
-void PaintRowSolid(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias);
 void PaintRowSolidScalar(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias);
 
 // The same with a gradient's colours: pixel x takes ramp[k] for the
 // parameter t = rowStart + step * (x + 0.5), k = t * (size - 1) rounded and
 // kept within the ramp.
-void PaintRowRamp(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size, float rowStart,
-                  float step, bool antialias);
 void PaintRowRampScalar(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
                         float rowStart, float step, bool antialias);
 
 // Paints `colour` (premultiplied BGRA, already scaled by its coverage)
 // over row[left..right), source-over.
-void PaintRunSolid(uint32_t* row, int left, int right, uint32_t colour);
 void PaintRunSolidScalar(uint32_t* row, int left, int right, uint32_t colour);
+
+// The widths the loops above can work at: one pixel at a time (the scalar
+// forms), four (SSE2) or eight (AVX2, only where the processor has it).
+enum class Lanes { One, Four, Eight };
+bool HasLanes(Lanes lanes);
+
+// The loops at one width, each doing what its scalar form above does, to
+// the bit.
+struct RowLoops {
+    void (*bandRows)(const Band& band, const BandSpans& spans, float* cover, size_t stride);
+    void (*paintRowSolid)(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias);
+    void (*paintRowRamp)(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
+                         float rowStart, float step, bool antialias);
+    void (*paintRunSolid)(uint32_t* row, int left, int right, uint32_t colour);
+};
+// The loops of that width, or of the next narrower one there is.
+const RowLoops& LoopsOf(Lanes lanes);
+// The widest loops there are: what drawing uses. Taken once per shape, as
+// the choice costs a little.
+const RowLoops& Loops();
 
 // Coverage as the 8-bit mask value; nothing for NaN.
 inline uint32_t CoverageByte(float coverage, bool antialias)

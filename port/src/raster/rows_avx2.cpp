@@ -1,14 +1,17 @@
-// The band rows eight lanes at a time: the one file built for AVX2, whose
-// code runs only where the processor has it (BandRows asks).
+// The row loops eight lanes at a time: the one file built for AVX2, whose
+// code runs only where the processor has it (LoopsOf asks).
 #include "raster/band_rows.h"
+#include "raster/paint_rows.h"
 
 #if defined(ZUVO_RASTER_AVX2)
 
 namespace port::raster {
 
-void BandRowsEight(const Band& band, const BandSpans& spans, float* cover, size_t stride)
+const RowLoops& EightLanes()
 {
-    BandRowsIn<Eight>(band, spans, cover, stride);
+    static constexpr RowLoops kEight = {BandRowsIn<Eight>, PaintRowSolidIn<Eight>, PaintRowRampIn<Eight>,
+                                        PaintRunSolidIn<Eight>};
+    return kEight;
 }
 
 }  // namespace port::raster

@@ -181,7 +181,7 @@ long GatherBand(Raster& raster, const Band& s, const Reach& reach)
         if (spans.first < spans.last) {
             MarkRows(raster, spans.first, spans.last);
         }
-        BandRows(s, spans, raster.cover.data(), CoverStride(raster));
+        Loops().bandRows(s, spans, raster.cover.data(), CoverStride(raster));
         return looked;
     }
     for (int y = spans.first; y < spans.last; ++y) {
@@ -200,7 +200,7 @@ long GatherBand(Raster& raster, const Band& s, const Reach& reach)
         raster.rowLeft[static_cast<size_t>(y)] = left;
         raster.rowRight[static_cast<size_t>(y)] = right;
     }
-    BandRows(s, spans, raster.cover.data(), CoverStride(raster));
+    Loops().bandRows(s, spans, raster.cover.data(), CoverStride(raster));
     return looked;
 }
 

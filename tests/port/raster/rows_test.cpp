@@ -95,7 +95,7 @@ TEST(RasterRows, BandRows_AnyBandAtEveryWidth_MatchesScalarToTheBit)
                     continue;
                 }
                 std::vector<float> wide = vector;
-                port::raster::BandRowsWith(lanes, band, spans, wide.data(), kStride);
+                port::raster::LoopsOf(lanes).bandRows(band, spans, wide.data(), kStride);
                 ASSERT_TRUE(SameBits(wide, scalar)) << "round " << round << ", lanes " << static_cast<int>(lanes);
             }
         }
@@ -162,7 +162,7 @@ std::vector<uint32_t> Pixels(std::mt19937& random)
     return row;
 }
 
-TEST(RasterRows, PaintRowsAndRuns_AnyCoverageAndColour_MatchScalarToTheBit)
+TEST(RasterRows, PaintRowsAndRuns_AnyCoverageAndColourAtEveryWidth_MatchScalarToTheBit)
 {
     const std::vector<uint32_t> colours = {0xff00ffffu, 0x24091d24u, 0x00000000u, 0x80402010u, 0x01010101u};
     std::vector<uint32_t> ramp(256);
@@ -170,35 +170,47 @@ TEST(RasterRows, PaintRowsAndRuns_AnyCoverageAndColour_MatchScalarToTheBit)
         const auto a = static_cast<uint32_t>(k);
         ramp[k] = a << 24 | (a / 2) << 16 | (a / 3) << 8 | (a / 4);
     }
+    const float start = -0.3f, step = 0.021f;  // runs past both ends of the ramp
     std::mt19937 random(11);
-    for (const bool antialias : {true, false}) {
-        for (const uint32_t colour : colours) {
-            SCOPED_TRACE(::testing::Message() << "colour " << std::hex << colour << " antialias " << antialias);
-            const std::vector<float> cover = Coverages(random);
-            const std::vector<uint32_t> row = Pixels(random);
-            std::vector<float> coverA = cover, coverB = cover;
-            std::vector<uint32_t> rowA = row, rowB = row;
-            port::raster::PaintRowSolid(rowA.data(), coverA.data(), 1, kWidth, colour, antialias);
-            port::raster::PaintRowSolidScalar(rowB.data(), coverB.data(), 1, kWidth, colour, antialias);
-            EXPECT_EQ(rowA, rowB);
-            EXPECT_TRUE(SameBits(coverA, coverB));
+    for (const Lanes lanes : {Lanes::Four, Lanes::Eight}) {
+        if (!port::raster::HasLanes(lanes)) {
+            continue;
+        }
+        const port::raster::RowLoops& loops = port::raster::LoopsOf(lanes);
+        for (const bool antialias : {true, false}) {
+            for (const uint32_t colour : colours) {
+                SCOPED_TRACE(::testing::Message() << "lanes " << static_cast<int>(lanes) << " colour " << std::hex
+                                                  << colour << " antialias " << antialias);
+                const std::vector<float> cover = Coverages(random);
+                const std::vector<uint32_t> row = Pixels(random);
+                // From several first columns, so that each row ends in every
+                // kind of tail.
+                for (int left = 0; left < 8; ++left) {
+                    std::vector<float> coverA = cover, coverB = cover;
+                    std::vector<uint32_t> rowA = row, rowB = row;
+                    loops.paintRowSolid(rowA.data(), coverA.data(), left, kWidth, colour, antialias);
+                    port::raster::PaintRowSolidScalar(rowB.data(), coverB.data(), left, kWidth, colour, antialias);
+                    EXPECT_EQ(rowA, rowB);
+                    EXPECT_TRUE(SameBits(coverA, coverB));
 
-            coverA = cover;
-            coverB = cover;
-            rowA = row;
-            rowB = row;
-            const float start = -0.3f, step = 0.021f;  // runs past both ends of the ramp
-            port::raster::PaintRowRamp(rowA.data(), coverA.data(), 2, kWidth, ramp.data(), 256, start, step, antialias);
-            port::raster::PaintRowRampScalar(rowB.data(), coverB.data(), 2, kWidth, ramp.data(), 256, start, step,
-                                             antialias);
-            EXPECT_EQ(rowA, rowB);
-            EXPECT_TRUE(SameBits(coverA, coverB));
+                    coverA = cover;
+                    coverB = cover;
+                    rowA = row;
+                    rowB = row;
+                    loops.paintRowRamp(rowA.data(), coverA.data(), left, kWidth, ramp.data(), 256, start, step,
+                                       antialias);
+                    port::raster::PaintRowRampScalar(rowB.data(), coverB.data(), left, kWidth, ramp.data(), 256, start,
+                                                     step, antialias);
+                    EXPECT_EQ(rowA, rowB);
+                    EXPECT_TRUE(SameBits(coverA, coverB));
 
-            rowA = row;
-            rowB = row;
-            port::raster::PaintRunSolid(rowA.data(), 3, kWidth, colour);
-            port::raster::PaintRunSolidScalar(rowB.data(), 3, kWidth, colour);
-            EXPECT_EQ(rowA, rowB);
+                    rowA = row;
+                    rowB = row;
+                    loops.paintRunSolid(rowA.data(), left, kWidth, colour);
+                    port::raster::PaintRunSolidScalar(rowB.data(), left, kWidth, colour);
+                    EXPECT_EQ(rowA, rowB);
+                }
+            }
         }
     }
 }
@@ -207,7 +219,7 @@ TEST(RasterRows, PaintRowSolid_Painted_LeavesCoverageZeroAndPixelsOutsideAlone)
 {
     std::vector<float> cover(kStride, 1.0f);
     std::vector<uint32_t> row(kWidth, 0x11223344u);
-    port::raster::PaintRowSolid(row.data(), cover.data(), 5, 30, 0xff000000u, true);
+    port::raster::Loops().paintRowSolid(row.data(), cover.data(), 5, 30, 0xff000000u, true);
     for (int x = 0; x < kWidth; ++x) {
         const bool painted = x >= 5 && x < 30;
         EXPECT_EQ(row[x], painted ? 0xff000000u : 0x11223344u) << x;
