@@ -9,9 +9,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "raster/rows.h"
-
 #include "raster/lanes.h"
+#include "raster/rows.h"
 
 namespace port::raster {
 namespace {
