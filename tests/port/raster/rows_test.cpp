@@ -81,6 +81,12 @@ TEST(RasterRows, BandRows_AnyBandAtEveryWidth_MatchesScalarToTheBit)
             for (int y = 0; y < kHeight; ++y) {
                 left[y] = column(random);
                 right[y] = std::max(left[y], column(random));
+                if (round % 3 == 2) {
+                    // Whole groups of four, as the stroker gives: mostly
+                    // one group, as a thin strand's rows have, sometimes two.
+                    left[y] = std::min(left[y], kWidth - 8);
+                    right[y] = left[y] + (random() % 4 == 0 ? 8 : 4);
+                }
             }
             const BandSpans spans = {0, kHeight, left.data(), right.data()};
             std::vector<float> vector(kStride * kHeight), scalar;
