@@ -31,14 +31,28 @@ struct End {
     float extend;
 };
 
-Band MakeBand(Point a, Point b, float half, End start, End end)
+// A segment of the figure: its direction and length.
+struct Segment {
+    Point u;
+    float length;
+};
+
+// A segment of no length has no direction of its own: it is given one.
+Segment Between(Point a, Point b)
 {
-    Band s{};
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
-    s.length = std::sqrt(dx * dx + dy * dy);
-    s.ux = s.length > 0.0f ? dx / s.length : 1.0f;
-    s.uy = s.length > 0.0f ? dy / s.length : 0.0f;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    return {length > 0.0f ? Point{dx / length, dy / length} : Point{1.0f, 0.0f}, length};
+}
+
+// The band from a along the segment.
+Band MakeBand(Point a, const Segment& segment, float half, End start, End end)
+{
+    Band s{};
+    s.length = segment.length;
+    s.ux = segment.u.x;
+    s.uy = segment.u.y;
     s.ax = a.x;
     s.ay = a.y;
     s.half = half;
@@ -216,14 +230,20 @@ double DistanceToSegment(double px, double py, Point a, Point b)
     return std::sqrt(ex * ex + ey * ey);
 }
 
+// Whether a stroke is as wide as the canvas's diagonal, and a band of it
+// might cover the whole canvas.
+bool WideAsCanvas(const Raster& raster, float half)
+{
+    const double w = raster.base.width, h = raster.base.height;
+    return 2.0 * half >= std::sqrt(w * w + h * h);
+}
+
 // A band wide enough to hold the whole canvas covers it all, and nothing
-// drawn after it in the figure can add to that.
+// drawn after it in the figure can add to that; only a band of a stroke
+// WideAsCanvas can.
 bool CoversCanvas(const Raster& raster, Point a, Point b, float half)
 {
     const double w = raster.base.width, h = raster.base.height;
-    if (2.0 * half < std::sqrt(w * w + h * h)) {
-        return false;
-    }
     const double corners[4][2] = {{-1.0, -1.0}, {w + 1.0, -1.0}, {-1.0, h + 1.0}, {w + 1.0, h + 1.0}};
     for (const auto& corner : corners) {
         if (DistanceToSegment(corner[0], corner[1], a, b) > static_cast<double>(half) - 1.0) {
@@ -370,18 +390,9 @@ End CapEnd(Cap cap, float half)
     return {false, 0.0f};
 }
 
-// A segment of the figure: its direction and length.
-struct Segment {
-    Point u;
-    float length;
-};
-
 Segment SegmentOf(const std::vector<Point>& c, size_t k)
 {
-    const Point a = c[k], b = c[(k + 1) % c.size()];
-    const float length = Distance(a, b);
-    // A figure of one point has a segment of no length, and no direction.
-    return {length > 0.0f ? Direction(a, b) : Point{1.0f, 0.0f}, length};
+    return Between(c[k], c[(k + 1) % c.size()]);
 }
 
 // Both bands meeting at a joint end there so that each covers the joint's
@@ -450,6 +461,7 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
     const size_t n = c.size();
     const size_t bands = closed ? n : n - 1;
     const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
+    const bool wideAsCanvas = WideAsCanvas(raster, half);
     // An open figure has no segment before its first.
     Segment previous = closed ? SegmentOf(c, n - 1) : Segment{}, current = SegmentOf(c, 0), next = {};
     for (size_t k = 0; k < bands && *budget > 0; ++k) {
@@ -458,17 +470,19 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
             next = SegmentOf(c, (k + 1) % n);
         }
         Point a = c[k], b = c[(k + 1) % n];
-        if (CoversCanvas(raster, a, b, half)) {
+        if (wideAsCanvas && CoversCanvas(raster, a, b, half)) {
             CoverAll(raster);
             return false;
         }
         const End start = first ? CapEnd(pen.startCap, half) : JointEnd(previous.u, current.u, half);
         const End end = last ? CapEnd(pen.endCap, half) : JointEnd(current.u, next.u, half);
         // A clipped end lies far enough off the canvas that its shape shows nowhere.
+        const Point wholeA = a, wholeB = b;
         if (ClipSegment(a, b, -pad, -pad, raster.base.width + pad, raster.base.height + pad)) {
             const Segment* before = first || !Covers(previous, half) ? nullptr : &previous;
             const Segment* after = last || !Covers(next, half) ? nullptr : &next;
-            Band band = MakeBand(a, b, half, start, end);
+            const bool cut = a.x != wholeA.x || a.y != wholeA.y || b.x != wholeB.x || b.y != wholeB.y;
+            Band band = MakeBand(a, cut ? Between(a, b) : current, half, start, end);
             SetNeighbours(band, a, b, before, after);
             const Reach reach = {EndReach(start, half, before != nullptr, previous.u, current.u),
                                  EndReach(end, half, after != nullptr, current.u, next.u)};
@@ -521,15 +535,17 @@ float AreaBeyondBoth(float px, float py, const float (&n)[2][2], const float (&o
 // covered by each band in part, on different sides: the union there is
 // everything but the wedge beyond both inner edges. Only near the corner,
 // and only where both bands reach well past it, is that the whole story.
+constexpr float kNear = 1.25f;  // pixels this close to an inner corner's point are handled
+
+// Only bands at least kNear wide have inner corners to handle.
 long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float half)
 {
-    constexpr float kNear = 1.25f;  // pixels this close to the corner point are handled
     const Point u1 = Direction(before, v), u2 = Direction(v, after);
     const float cross = u1.x * u2.y - u1.y * u2.x;
     const float dot = u1.x * u2.x + u1.y * u2.y;
     // Below about 20 degrees the two bands' largest coverage is within a
     // few levels of their union anyway.
-    if (half < kNear || dot > kSlightTurn || dot <= -0.99f) {
+    if (dot > kSlightTurn || dot <= -0.99f) {
         return 0;
     }
     // Inner side: toward the turn, along the left normal when turning left.
@@ -567,6 +583,9 @@ long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float
 
 void GatherInnerCorners(Raster& raster, bool closed, float half, long* budget)
 {
+    if (half < kNear) {
+        return;
+    }
     const std::vector<Point>& c = raster.corners;
     const size_t n = c.size();
     for (size_t k = closed ? 0 : 1; k < (closed ? n : n - 1) && *budget > 0; ++k) {
