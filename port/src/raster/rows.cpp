@@ -122,9 +122,10 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
     const __m128 zero = _mm_setzero_ps(), size = _mm_set1_ps(static_cast<float>(width));
     const __m128i three = _mm_set1_epi32(3), groups = _mm_set1_epi32(~3);
     __m128i columns = _mm_setzero_si128();
-    int y = first;
-    for (; y + 4 <= last; y += 4) {
-        const __m128 row = _mm_cvtepi32_ps(_mm_setr_epi32(y, y + 1, y + 2, y + 3));
+    // Rows y..y+3, of which those from `counted` on are added to the count.
+    const auto group = [&](int y, int counted) {
+        const __m128i rows = _mm_setr_epi32(y, y + 1, y + 2, y + 3);
+        const __m128 row = _mm_cvtepi32_ps(rows);
         const __m128 middle = _mm_add_ps(centre, _mm_mul_ps(row, centreStep));
         const __m128 x0 = _mm_add_ps(start, _mm_mul_ps(row, endStep)), x1 = _mm_add_ps(end, _mm_mul_ps(row, endStep));
         // Operand order as the scalar Min and Max pick.
@@ -139,17 +140,29 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
         const __m128i ls = _mm_and_si128(some, l), rs = _mm_and_si128(some, whole);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(left + y), ls);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(right + y), rs);
-        columns = _mm_add_epi32(columns, _mm_sub_epi32(rs, ls));
+        const __m128i count = _mm_cmpgt_epi32(rows, _mm_set1_epi32(counted - 1));
+        columns = _mm_add_epi32(columns, _mm_and_si128(count, _mm_sub_epi32(rs, ls)));
         __m128i* spanL = reinterpret_cast<__m128i*>(spanLeft + y);
         __m128i* spanR = reinterpret_cast<__m128i*>(spanRight + y);
         const __m128i oldL = _mm_loadu_si128(spanL), oldR = _mm_loadu_si128(spanR);
         _mm_storeu_si128(spanL, _mm_or_si128(_mm_and_si128(some, MinLanes(oldL, l)), _mm_andnot_si128(some, oldL)));
         _mm_storeu_si128(spanR, _mm_or_si128(_mm_and_si128(some, MaxLanes(oldR, whole)), _mm_andnot_si128(some, oldR)));
+    };
+    int y = first;
+    for (; y + 4 <= last; y += 4) {
+        group(y, y);
+    }
+    long rest = 0;
+    if (y < last && last - first >= 4) {
+        // The last rows as the last four, again for those done already:
+        // their bounds come out the same, and widen nothing further.
+        group(last - 4, y);
+    } else {
+        rest = SpanRowsScalar(lines, y, last, width, left, right, spanLeft, spanRight);
     }
     alignas(16) int sums[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(sums), columns);
-    return static_cast<long>(sums[0]) + sums[1] + sums[2] + sums[3] +
-           SpanRowsScalar(lines, y, last, width, left, right, spanLeft, spanRight);
+    return static_cast<long>(sums[0]) + sums[1] + sums[2] + sums[3] + rest;
 }
 
 #else

@@ -112,7 +112,7 @@ TEST(RasterRows, SpanRows_AnyLines_MatchScalarAndStayOnTheCanvas)
 {
     std::mt19937 random(5);
     std::uniform_real_distribution<float> at(-30.0f, 100.0f), step(-3.0f, 3.0f), spread(0.0f, 12.0f);
-    constexpr int kRows = 43;  // not a multiple of four, so a scalar tail is left
+    constexpr int kRows = 43;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         port::raster::RowLines lines = {at(random), step(random), spread(random), at(random), at(random), step(random)};
@@ -125,17 +125,23 @@ TEST(RasterRows, SpanRows_AnyLines_MatchScalarAndStayOnTheCanvas)
             spanRight[y] = y % 3 == 0 ? 0 : spanLeft[y] + static_cast<int>(random() % 9);
         }
         std::vector<int> leftB = left, rightB = right, spanLeftB = spanLeft, spanRightB = spanRight;
-        const long vector = port::raster::SpanRows(lines, 1, kRows, kWidth, left.data(), right.data(),
+        // Runs of rows of every length, none at all and fewer than four among them.
+        const int first = 1 + round % 5;
+        const int last = std::max(first, kRows - round % 41);
+        const long vector = port::raster::SpanRows(lines, first, last, kWidth, left.data(), right.data(),
                                                    spanLeft.data(), spanRight.data());
-        const long scalar = port::raster::SpanRowsScalar(lines, 1, kRows, kWidth, leftB.data(), rightB.data(),
+        const long scalar = port::raster::SpanRowsScalar(lines, first, last, kWidth, leftB.data(), rightB.data(),
                                                          spanLeftB.data(), spanRightB.data());
         EXPECT_EQ(vector, scalar);
         EXPECT_EQ(left, leftB);
         EXPECT_EQ(right, rightB);
         EXPECT_EQ(spanLeft, spanLeftB);
         EXPECT_EQ(spanRight, spanRightB);
-        EXPECT_EQ(left[0], -7);  // rows before the first are left alone
-        for (int y = 1; y < kRows; ++y) {
+        for (int y = 0; y < kRows; ++y) {
+            if (y < first || y >= last) {
+                EXPECT_EQ(left[y], -7) << y;  // rows outside the run are left alone
+                continue;
+            }
             // Whole groups of four from a column on the canvas, within its padding.
             EXPECT_GE(left[y], 0);
             EXPECT_LE(right[y], kWidth + 3);
