@@ -5,6 +5,7 @@
 // DIB which pixels each pass changed.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "d2d_objects.h"
 
@@ -22,9 +23,35 @@ std::vector<DCRenderTarget*>& LiveTargets()
     return targets;
 }
 
+// The objects a draw call is given, as the classes of ours they are. Every
+// such class is final, so its exact type says it all: dynamic_cast would
+// compare type names, which costs more than a thin strand's whole band.
 const Paint* AsPaint(ID2D1Brush* brush)
 {
-    return dynamic_cast<const Paint*>(brush);
+    if (brush == nullptr) {
+        return nullptr;
+    }
+    const std::type_info& type = typeid(*brush);
+    if (type == typeid(SolidBrush)) {
+        return static_cast<const SolidBrush*>(brush);
+    }
+    if (type == typeid(GradientBrush)) {
+        return static_cast<const GradientBrush*>(brush);
+    }
+    return nullptr;
+}
+
+const StrokeStyle* AsStrokeStyle(ID2D1StrokeStyle* style)
+{
+    return style != nullptr && typeid(*style) == typeid(StrokeStyle) ? static_cast<const StrokeStyle*>(style)
+                                                                      : nullptr;
+}
+
+const OpenFigure* AsOpenFigure(ID2D1Geometry* geometry)
+{
+    return geometry != nullptr && typeid(*geometry) == typeid(PathGeometry)
+               ? static_cast<const PathGeometry*>(geometry)
+               : nullptr;
 }
 
 void DescribeBrush(TraceLine& line, const Paint* paint)
@@ -390,7 +417,7 @@ void DCRenderTarget::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1B
     }
     if (CanStroke(paint, strokeWidth)) {
         const D2D1_POINT_2F points[2] = {point0, point1};
-        painter_->DrawFigure(points, 2, strokeWidth, dynamic_cast<const StrokeStyle*>(strokeStyle), *paint);
+        painter_->DrawFigure(points, 2, strokeWidth, AsStrokeStyle(strokeStyle), *paint);
     }
 }
 
@@ -408,7 +435,7 @@ void DCRenderTarget::DrawEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush,
         DescribeBrush(line, paint);
     }
     if (CanStroke(paint, strokeWidth)) {
-        painter_->DrawEllipse(*ellipse, strokeWidth, dynamic_cast<const StrokeStyle*>(strokeStyle), *paint);
+        painter_->DrawEllipse(*ellipse, strokeWidth, AsStrokeStyle(strokeStyle), *paint);
     }
 }
 
@@ -435,7 +462,7 @@ void DCRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FL
 {
     UINT count = 0;
     const D2D1_POINT_2F* points = nullptr;
-    if (const auto* figure = dynamic_cast<const OpenFigure*>(geometry)) {
+    if (const auto* figure = AsOpenFigure(geometry)) {
         points = figure->FigurePoints(&count);
     }
     if (!points) {
@@ -452,7 +479,7 @@ void DCRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FL
         DescribeBrush(line, paint);
     }
     if (count > 0 && CanStroke(paint, strokeWidth)) {
-        painter_->DrawFigure(points, count, strokeWidth, dynamic_cast<const StrokeStyle*>(strokeStyle), *paint);
+        painter_->DrawFigure(points, count, strokeWidth, AsStrokeStyle(strokeStyle), *paint);
     }
 }
 

@@ -751,6 +751,61 @@ TEST_F(D2DTest, DrawGeometry_SinkNotClosedOrMisused_TracesNoPointsAndDrawsNothin
     }
 }
 
+// An interface implemented elsewhere than by the factory.
+template <class Interface>
+struct Elsewhere final : Interface {
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+};
+
+TEST_F(D2DTest, DrawCalls_BrushOrGeometryNotOurs_DrawNothing)
+{
+    Elsewhere<ID2D1Brush> foreignBrush;
+    Elsewhere<ID2D1Geometry> foreignGeometry;
+    HRESULT closed = S_OK;
+    ID2D1PathGeometry* geometry = NewGeometry(OpenLine, &closed);
+    ASSERT_EQ(closed, S_OK);
+    const D2D1_ELLIPSE disc = {{32.0f, 24.0f}, 10.0f, 10.0f};
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+    };
+    const Case cases[] = {
+        {"line, brush not ours", [&] { target->DrawLine({5.0f, 5.0f}, {50.0f, 30.0f}, &foreignBrush, 4.0f, nullptr); }},
+        {"disc, brush not ours", [&] { target->FillEllipse(&disc, &foreignBrush); }},
+        {"ring, brush not ours", [&] { target->DrawEllipse(&disc, &foreignBrush, 3.0f, nullptr); }},
+        {"figure, brush not ours", [&] { target->DrawGeometry(geometry, &foreignBrush, 4.0f, nullptr); }},
+        {"geometry not ours", [&] { target->DrawGeometry(&foreignGeometry, brush, 4.0f, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target->BeginDraw();
+        target->Clear(nullptr);
+        SetColour(kOpaqueWhite);
+        c.draw();
+        EXPECT_EQ(target->EndDraw(nullptr, nullptr), S_OK);
+        int drawn = 0;
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            drawn += (bits[i] >> 24) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(drawn, 0);
+    }
+    geometry->Release();
+}
+
+TEST_F(D2DTest, DrawLine_StrokeStyleNotOurs_DrawnWithTheDefaultStyle)
+{
+    Elsewhere<ID2D1StrokeStyle> foreignStyle;
+    target->BeginDraw();
+    target->Clear(nullptr);
+    SetColour(kOpaqueWhite);
+    target->DrawLine({20.0f, 20.5f}, {40.0f, 20.5f}, brush, 8.0f, &foreignStyle);
+    target->EndDraw(nullptr, nullptr);
+    EXPECT_EQ(Pixel(30, 17).a, 255);  // within the stroke's half width
+    EXPECT_EQ(Pixel(17, 20).a, 0);    // flat caps end at the ends
+    EXPECT_EQ(Pixel(42, 20).a, 0);
+}
+
 TEST_F(D2DTest, Open_SecondTimeOpenOrClosed_RefusedWithWrongState)
 {
     ID2D1PathGeometry* geometry = nullptr;
