@@ -388,7 +388,9 @@ TEST(PreviewMonitors, Malformed_MessageNamesTheEntry)
         {"0,0,40000,1080@96", "40000 is out of range"},
     };
     for (const auto& [text, named] : rows) {
-        const std::string message = InputErrorOf([&] { preview::ParseMonitors(text, "--monitors"); });
+        // A lambda may not capture a structured binding before C++20 (clang refuses).
+        const auto& entry = text;
+        const std::string message = InputErrorOf([&] { preview::ParseMonitors(entry, "--monitors"); });
         EXPECT_EQ(message.rfind("--monitors: ", 0), 0u) << "'" << text << "' gave '" << message << "'";
         EXPECT_NE(message.find(named), std::string::npos) << "'" << text << "' gave '" << message << "'";
     }

@@ -26,14 +26,16 @@ struct Four {
     static void Store(float* p, F v) { _mm_storeu_ps(p, v); }
     static F Mask(bool on) { return _mm_castsi128_ps(_mm_set1_epi32(on ? -1 : 0)); }
     // The pixel centres of columns x..x+3.
-    static F Centres(int x) { return _mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f)); }
+    static F Centres(int x)
+    {
+        return _mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f));
+    }
     static int Bits(F m) { return _mm_movemask_ps(m); }
     static constexpr int kAll = 0xf;
 
     using I = __m128i;
     static I SetWords(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static I SetHalves(uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
-    static I ZeroWords() { return _mm_setzero_si128(); }
     static I LoadWords(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void StoreWords(uint32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     // Whether every 32-bit lane is zero.
@@ -64,7 +66,6 @@ inline __m128 LessEqual(__m128 a, __m128 b) { return _mm_cmple_ps(a, b); }
 inline __m128 Greater(__m128 a, __m128 b) { return _mm_cmpgt_ps(a, b); }
 inline __m128 GreaterEqual(__m128 a, __m128 b) { return _mm_cmpge_ps(a, b); }
 inline __m128i Truncate(__m128 a) { return _mm_cvttps_epi32(a); }
-inline __m128 Whole(__m128i a) { return _mm_cvtepi32_ps(a); }
 inline __m128i Bits32(__m128 a) { return _mm_castps_si128(a); }
 
 // Integer lanes: 32-bit words (pixels, masks), or 16-bit halves (channels).
@@ -118,7 +119,6 @@ struct Eight {
     using I = __m256i;
     static I SetWords(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static I SetHalves(uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
-    static I ZeroWords() { return _mm256_setzero_si256(); }
     static I LoadWords(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void StoreWords(uint32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static bool NoWords(I v) { return _mm256_testz_si256(v, v) != 0; }
@@ -149,7 +149,6 @@ inline __m256 LessEqual(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LE
 inline __m256 Greater(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
 inline __m256 GreaterEqual(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
 inline __m256i Truncate(__m256 a) { return _mm256_cvttps_epi32(a); }
-inline __m256 Whole(__m256i a) { return _mm256_cvtepi32_ps(a); }
 inline __m256i Bits32(__m256 a) { return _mm256_castps_si256(a); }
 
 // AVX2's byte and half operations work within each 128 bits, so pixels
