@@ -330,13 +330,6 @@ float Distance(Point a, Point b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-Point Direction(Point a, Point b)
-{
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    return {dx / length, dy / length};
-}
-
 // The miter's tip on the outer side of a turn at v from direction u1 into
 // u2, added to the round joint when the miter stays within the limit. A
 // bevel lies within the round joint.
@@ -540,7 +533,8 @@ constexpr float kNear = 1.25f;  // pixels this close to an inner corner's point 
 // Only bands at least kNear wide have inner corners to handle.
 long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float half)
 {
-    const Point u1 = Direction(before, v), u2 = Direction(v, after);
+    const Segment in = Between(before, v), out = Between(v, after);
+    const Point u1 = in.u, u2 = out.u;
     const float cross = u1.x * u2.y - u1.y * u2.x;
     const float dot = u1.x * u2.x + u1.y * u2.y;
     // Below about 20 degrees the two bands' largest coverage is within a
@@ -555,8 +549,7 @@ long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float
     const float offset[2] = {n[0][0] * v.x + n[0][1] * v.y + half, n[1][0] * v.x + n[1][1] * v.y + half};
     const float back = half * std::sqrt((1.0f - dot) / (1.0f + dot));  // corner to v, along each band
     const float reach = back + kNear + kPixelReach;
-    const float l1 = Distance(before, v), l2 = Distance(v, after);
-    if (l1 < reach || l2 < reach) {
+    if (in.length < reach || out.length < reach) {
         return 0;
     }
     // The corner: half inside both inner edges, `back` behind v along each band.
@@ -600,7 +593,7 @@ void GatherMiters(Raster& raster, bool closed, const Pen& pen, float half, long*
     const size_t n = c.size();
     for (size_t k = closed ? 0 : 1; k < (closed ? n : n - 1) && *budget > 0; ++k) {
         const Point before = c[(k + n - 1) % n], after = c[(k + 1) % n];
-        *budget -= GatherMiter(raster, c[k], Direction(before, c[k]), Direction(c[k], after), half, pen.miterLimit);
+        *budget -= GatherMiter(raster, c[k], Between(before, c[k]).u, Between(c[k], after).u, half, pen.miterLimit);
     }
 }
 
