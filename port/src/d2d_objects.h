@@ -245,6 +245,7 @@ private:
     bool CanDraw() const { return painting_ && transformInvertible_; }
     bool CanStroke(const Paint* paint, float width);
     static raster::Box WholeCanvas(const raster::Canvas& canvas);
+    void ReportChanges();
 
     ID2D1Factory* factory_;  // one reference, held for the target's life
     HDC dc_ = nullptr;
@@ -262,8 +263,9 @@ private:
     raster::Canvas canvas_;          // the pass's pixels
     POINT canvasCorner_ = {0, 0};    // where the canvas starts in the DIB
     DrawnDib drawnDib_;              // what `dirty_` describes
-    raster::Box dirty_;              // canvas pixels that may not be transparent
-    raster::Box changed_;            // canvas pixels this pass changed
+    raster::Tiles dirty_;            // canvas squares that may not be transparent
+    raster::Tiles changed_;          // canvas squares this pass changed
+    std::vector<raster::Box> boxes_;  // scratch for the squares as boxes
 };
 
 }  // namespace port::detail

@@ -279,10 +279,11 @@ bool DCRenderTarget::OpenPainter()
     if (!SameDib(now, drawnDib_)) {
         // Pixels this target did not draw may be anything.
         drawnDib_ = now;
-        dirty_ = WholeCanvas(canvas);
+        raster::SizeTiles(dirty_, canvas.width, canvas.height);
+        raster::MarkAllTiles(dirty_);
     }
     canvas_ = canvas;
-    changed_ = {};
+    raster::SizeTiles(changed_, canvas.width, canvas.height);
     const PainterKind kind = ChosenPainter();
     if (!painter_ || kind != painterKind_) {
         painter_ = kind == PainterKind::Cairo ? MakeCairoPainter() : MakeOwnPainter();
@@ -304,16 +305,27 @@ void DCRenderTarget::ClosePainter()
     if (!painting_) {
         return;
     }
-    const raster::Box drawn = painter_->Drawn();
+    painter_->AddDrawn(dirty_);
+    painter_->AddDrawn(changed_);
     painter_->End();
     painting_ = false;
-    dirty_ = raster::Union(dirty_, drawn);
-    changed_ = raster::Union(changed_, drawn);
-    if (!raster::IsEmpty(changed_)) {
-        const RECT rect = {changed_.left + canvasCorner_.x, changed_.top + canvasCorner_.y,
-                           changed_.right + canvasCorner_.x, changed_.bottom + canvasCorner_.y};
-        MarkDibChanged(dc_, rect);
+    ReportChanges();
+}
+
+// The squares this pass changed, in DIB pixels.
+void DCRenderTarget::ReportChanges()
+{
+    raster::TileBoxes(changed_, boxes_);
+    if (boxes_.empty()) {
+        return;
     }
+    std::vector<RECT> parts;
+    parts.reserve(boxes_.size());
+    for (const raster::Box& box : boxes_) {
+        parts.push_back({box.left + canvasCorner_.x, box.top + canvasCorner_.y, box.right + canvasCorner_.x,
+                         box.bottom + canvasCorner_.y});
+    }
+    MarkDibChanged(dc_, parts);
 }
 
 raster::Box DCRenderTarget::WholeCanvas(const raster::Canvas& canvas)
@@ -397,11 +409,18 @@ void DCRenderTarget::Clear(const D2D1_COLOR_F* colour)
         painter_->Clear(c, whole);
         return;
     }
-    const bool transparent = !(c.a > 0.0f);
-    const raster::Box area = transparent ? dirty_ : whole;
-    painter_->Clear(c, area);
-    changed_ = raster::Union(changed_, area);
-    dirty_ = transparent ? raster::Box{} : whole;
+    if (c.a > 0.0f) {
+        painter_->Clear(c, whole);
+        raster::MarkAllTiles(changed_);
+        raster::MarkAllTiles(dirty_);
+        return;
+    }
+    raster::TileBoxes(dirty_, boxes_);
+    for (const raster::Box& box : boxes_) {
+        painter_->Clear(c, box);
+    }
+    raster::AddTiles(changed_, dirty_);
+    raster::ClearTiles(dirty_);
 }
 
 void DCRenderTarget::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1Brush* brush, FLOAT strokeWidth,

@@ -73,6 +73,7 @@ struct Bitmap {
     Dib dib;
     HDC selectedInto = nullptr;
     RECT changed{};      // reported since UpdateLayeredWindow last took it (MarkDibChanged)
+    std::vector<RECT> changedParts;  // the rectangles reported, each within changed
     bool known = false;  // something reported since creation, so changed can be trusted
 };
 

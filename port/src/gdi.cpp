@@ -62,21 +62,30 @@ RECT RectUnion(const RECT& a, const RECT& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
-void MarkDibChanged(HDC dc, const RECT& rect) {
+void MarkDibChanged(HDC dc, const RECT& rect) { MarkDibChanged(dc, std::vector<RECT>{rect}); }
+
+void MarkDibChanged(HDC dc, const std::vector<RECT>& rects) {
+    // Past this many rectangles between two presents, their union is simpler to copy.
+    constexpr size_t kMostParts = 4096;
     const DeviceContext* context = FindDC(dc);
     Bitmap* bitmap = context ? FindBitmap(context->selected) : nullptr;
     if (!bitmap) return;
-    const RECT changed = RectIntersection(rect, RECT{0, 0, bitmap->dib.width, bitmap->dib.height});
-    if (IsEmptyRect(changed)) return;
-    bitmap->changed = RectUnion(bitmap->changed, changed);
-    bitmap->known = true;
+    for (const RECT& rect : rects) {
+        const RECT changed = RectIntersection(rect, RECT{0, 0, bitmap->dib.width, bitmap->dib.height});
+        if (IsEmptyRect(changed)) continue;
+        bitmap->changed = RectUnion(bitmap->changed, changed);
+        bitmap->changedParts.push_back(changed);
+        bitmap->known = true;
+    }
+    if (bitmap->changedParts.size() > kMostParts) bitmap->changedParts.assign(1, bitmap->changed);
 }
 
 DibChanges TakeDibChanges(HDC dc) {
     const DeviceContext* context = FindDC(dc);
     Bitmap* bitmap = context ? FindBitmap(context->selected) : nullptr;
-    if (!bitmap) return DibChanges{nullptr, false, RECT{}};
-    const DibChanges changes{context->selected, bitmap->known, bitmap->changed};
+    if (!bitmap) return DibChanges{nullptr, false, RECT{}, {}};
+    DibChanges changes{context->selected, bitmap->known, bitmap->changed, {}};
+    changes.parts.swap(bitmap->changedParts);
     bitmap->changed = RECT{};
     return changes;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include "port/desktop.h"
 
@@ -41,11 +42,15 @@ RECT RectUnion(const RECT& a, const RECT& b);
 // to the DIB) of the DIB selected into dc changed. An empty rect or a DC
 // without a DIB is ignored.
 void MarkDibChanged(HDC dc, const RECT& rect);
+// The same for several rectangles at once, as a render target's changed
+// squares come.
+void MarkDibChanged(HDC dc, const std::vector<RECT>& rects);
 
 struct DibChanges {
-    HBITMAP bitmap;  // the DIB selected into the DC, null when there is none
-    bool known;      // false: never reported on, anything may have changed
-    RECT rect;       // the union of the reports since the last take; empty when none
+    HBITMAP bitmap;          // the DIB selected into the DC, null when there is none
+    bool known;              // false: never reported on, anything may have changed
+    RECT rect;               // the union of the reports since the last take; empty when none
+    std::vector<RECT> parts;  // the reported rectangles, clipped, all within rect; only they changed
 };
 // What changed in the DIB selected into dc since the last take; the DIB's
 // record starts over empty (and stays known).

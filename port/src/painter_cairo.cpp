@@ -155,7 +155,7 @@ public:
         ApplyState();
     }
 
-    raster::Box Drawn() const override { return {0, 0, canvas_.width, canvas_.height}; }
+    void AddDrawn(raster::Tiles& tiles) const override { raster::MarkAllTiles(tiles); }
 
 private:
     void ApplyState()

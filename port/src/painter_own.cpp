@@ -98,7 +98,7 @@ public:
 
     void PushLayer() override { raster::PushLayer(raster_); }
     void PopLayer(float opacity) override { raster::PopLayer(raster_, opacity); }
-    raster::Box Drawn() const override { return raster_.drawn; }
+    void AddDrawn(raster::Tiles& tiles) const override { raster::AddTiles(tiles, raster_.drawn); }
 
 private:
     void UpdateToCanvas()

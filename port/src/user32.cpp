@@ -98,32 +98,50 @@ bool TakeQueued(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
 }
 
-// The window's pixels become width x height; those in area (window
+// The window's pixels become width x height; those in the areas (window
 // coordinates) are copied from the DIB, whose point from is the window's 0,0.
-void CopyPixels(const Dib& dib, POINT from, int width, int height, const RECT& area, std::vector<uint32_t>& pixels) {
+void CopyPixels(const Dib& dib, POINT from, int width, int height, const std::vector<RECT>& areas,
+                std::vector<uint32_t>& pixels) {
     pixels.resize(static_cast<size_t>(width) * height);
     const auto* bits = static_cast<const uint32_t*>(dib.bits);
-    for (LONG row = area.top; row < area.bottom; ++row) {
-        const uint32_t* source = bits + static_cast<size_t>(from.y + row) * dib.width + from.x;
-        std::copy(source + area.left, source + area.right,
-                  pixels.begin() + static_cast<size_t>(row) * width + area.left);
+    for (const RECT& area : areas) {
+        for (LONG row = area.top; row < area.bottom; ++row) {
+            const uint32_t* source = bits + static_cast<size_t>(from.y + row) * dib.width + from.x;
+            std::copy(source + area.left, source + area.right,
+                      pixels.begin() + static_cast<size_t>(row) * width + area.left);
+        }
     }
 }
 
 bool SamePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
 
-// What a present from the DIB changes, in window coordinates. The DIB's
-// reported changes are enough only while the window holds what it last took
-// from the same DIB, point, place and size; anything else redraws it all.
-RECT Damage(const Window& window, const DibChanges& changes, POINT from, POINT at, int width, int height) {
-    const WindowState& state = window.state;
+// A DIB rectangle's part within the window, in window coordinates.
+RECT InWindow(const RECT& rect, POINT from, int width, int height) {
+    const RECT taken = RectIntersection(rect, RECT{from.x, from.y, from.x + width, from.y + height});
+    if (IsEmptyRect(taken)) return RECT{};
+    return RECT{taken.left - from.x, taken.top - from.y, taken.right - from.x, taken.bottom - from.y};
+}
+
+// What a present from the DIB changes, in window coordinates: the damage
+// and its parts. The DIB's reported changes are enough only while the
+// window holds what it last took from the same DIB, point, place and size;
+// anything else redraws it all.
+void SetDamage(WindowState& state, const Window& window, const DibChanges& changes, POINT from, POINT at, int width,
+               int height) {
     const bool holdsLast = state.pixels.size() == static_cast<size_t>(width) * height && state.width == width &&
                            state.height == height && SamePoint(at, POINT{state.x, state.y}) &&
                            changes.bitmap == window.sourceBitmap && SamePoint(from, window.source);
-    if (!holdsLast || !changes.known) return RECT{0, 0, width, height};
-    const RECT taken = RectIntersection(changes.rect, RECT{from.x, from.y, from.x + width, from.y + height});
-    if (IsEmptyRect(taken)) return RECT{};
-    return RECT{taken.left - from.x, taken.top - from.y, taken.right - from.x, taken.bottom - from.y};
+    state.damageParts.clear();
+    if (!holdsLast || !changes.known) {
+        state.damage = RECT{0, 0, width, height};
+        state.damageParts.push_back(state.damage);
+        return;
+    }
+    state.damage = InWindow(changes.rect, from, width, height);
+    for (const RECT& part : changes.parts) {
+        const RECT taken = InWindow(part, from, width, height);
+        if (!IsEmptyRect(taken)) state.damageParts.push_back(taken);
+    }
 }
 
 // Tells the backend how a live window's record now stands.
@@ -590,14 +608,15 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* destination, SIZE* size, 
         if (!dib || from.x < 0 || from.y < 0 || from.x + width > dib->width || from.y + height > dib->height)
             return FALSE;
         const DibChanges changes = TakeDibChanges(sourceDC);
-        state.damage = Damage(*window, changes, from, at, width, height);
-        CopyPixels(*dib, from, width, height, state.damage, state.pixels);
+        SetDamage(state, *window, changes, from, at, width, height);
+        CopyPixels(*dib, from, width, height, state.damageParts, state.pixels);
         window->sourceBitmap = changes.bitmap;
         window->source = from;
     } else if (width != state.width || height != state.height) {
         return FALSE;  // without a source only the position can change
     } else {
         state.damage = RECT{};
+        state.damageParts.clear();
     }
     state.x = at.x;
     state.y = at.y;

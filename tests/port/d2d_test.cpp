@@ -1,5 +1,6 @@
 // The portable Direct2D renderer: trace lines, real pixels in the DIB,
 // reference counts and injected faults.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -590,14 +591,29 @@ TEST_F(D2DTest, EndDraw_Pass_ReportsWhatItClearedAndDrewToTheDib)
     target->EndDraw(nullptr, nullptr);
     const port::detail::DibChanges second = port::detail::TakeDibChanges(dc);
     EXPECT_TRUE(second.known);
-    // Both discs, each reaching about 3 pixels from its centre, and nothing far beyond.
-    EXPECT_LE(second.rect.left, 7);
-    EXPECT_GE(second.rect.left, 5);
-    EXPECT_LE(second.rect.top, 7);
-    EXPECT_GE(second.rect.right, 43);
-    EXPECT_LE(second.rect.right, 45);
-    EXPECT_GE(second.rect.bottom, 33);
-    EXPECT_LE(second.rect.bottom, 35);
+    // Both discs, each reaching about 3 pixels from its centre, within the
+    // parts; the squares between and beside them, not.
+    const auto reported = [&](int x, int y) {
+        return std::any_of(second.parts.begin(), second.parts.end(), [&](const RECT& part) {
+            return x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+        });
+    };
+    for (const POINT centre : {POINT{10, 10}, POINT{40, 30}}) {
+        for (int y = centre.y - 4; y <= centre.y + 4; ++y) {
+            for (int x = centre.x - 4; x <= centre.x + 4; ++x) {
+                EXPECT_TRUE(reported(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_FALSE(reported(60, 5));
+    EXPECT_FALSE(reported(20, 40));
+    EXPECT_FALSE(reported(25, 20));
+    for (const RECT& part : second.parts) {
+        EXPECT_GE(part.left, second.rect.left);
+        EXPECT_GE(part.top, second.rect.top);
+        EXPECT_LE(part.right, second.rect.right);
+        EXPECT_LE(part.bottom, second.rect.bottom);
+    }
 }
 
 TEST_F(D2DTest, Strokes_TransformWidensUnevenly_RefusedInTheTraceWhileFillsDraw)

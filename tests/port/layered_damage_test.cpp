@@ -1,6 +1,7 @@
-// What UpdateLayeredWindow copies from the DIB: only the part reported
+// What UpdateLayeredWindow copies from the DIB: only the parts reported
 // changed since the window last took that DIB at that place, else all of it.
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -78,14 +79,16 @@ protected:
         return UpdateLayeredWindow(hwnd_, nullptr, &at, &size, dc_, &source, 0, &blend, ULW_ALPHA) != FALSE;
     }
 
-    // The window's pixels as they should stand: those in damage from the
-    // second frame at the present's source, the others as the first
-    // present took them.
-    static std::vector<uint32_t> Expected(const Present& present, const RECT& damage) {
+    // The window's pixels as they should stand: those in the copied parts
+    // from the second frame at the present's source, the others as the
+    // first present took them.
+    static std::vector<uint32_t> Expected(const Present& present, const std::vector<RECT>& parts) {
         std::vector<uint32_t> pixels;
         for (int y = 0; y < present.size.cy; ++y) {
             for (int x = 0; x < present.size.cx; ++x) {
-                const bool copied = x >= damage.left && x < damage.right && y >= damage.top && y < damage.bottom;
+                const bool copied = std::any_of(parts.begin(), parts.end(), [&](const RECT& part) {
+                    return x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+                });
                 pixels.push_back(copied ? FramePixel(2, present.source.x + x, present.source.y + y)
                                         : FramePixel(1, kFirstSource.x + x, kFirstSource.y + y));
             }
@@ -104,7 +107,8 @@ struct DamageCase {
     bool firstReported;         // the first frame was reported, so the DIB's changes are known
     std::vector<RECT> reports;  // after the first present, DIB coordinates
     Present second;
-    RECT damage;  // window coordinates
+    RECT damage;               // window coordinates
+    std::vector<RECT> parts;   // within it, the pixels copied
 };
 
 class LayeredDamageTable : public LayeredDamageTest, public ::testing::WithParamInterface<DamageCase> {};
@@ -127,7 +131,8 @@ TEST_P(LayeredDamageTable, SecondPresent_CopiesOnlyTheDamage) {
 
     const port::WindowState& state = State(hwnd_);
     EXPECT_EQ(state.damage, c.damage);
-    EXPECT_EQ(state.pixels, Expected(c.second, c.damage));
+    EXPECT_EQ(state.damageParts, c.parts);
+    EXPECT_EQ(state.pixels, Expected(c.second, c.parts));
     EXPECT_EQ(state.presents, 2);
     std::ostringstream line;
     line << "Present " << c.second.at.x << ' ' << c.second.at.y << ' ' << c.second.size.cx << ' ' << c.second.size.cy
@@ -140,17 +145,22 @@ constexpr Present kSame{kFirstAt, kFirstSize, kFirstSource};
 INSTANTIATE_TEST_SUITE_P(
     Presents, LayeredDamageTable,
     ::testing::Values(
-        DamageCase{"NeverReported_Whole", false, {}, kSame, {0, 0, 4, 3}},
-        DamageCase{"EmptyReport_IgnoredSoStillWhole", false, {{3, 3, 3, 5}}, kSame, {0, 0, 4, 3}},
-        DamageCase{"Reported_OnlyThatPart", true, {{2, 2, 4, 3}}, kSame, {1, 1, 3, 2}},
-        DamageCase{"TwoReports_TheirBoundingBox", true, {{2, 1, 3, 2}, {3, 3, 4, 4}}, kSame, {1, 0, 3, 3}},
-        DamageCase{"ReportPastSourceRect_Clipped", true, {{0, 0, 3, 2}}, kSame, {0, 0, 2, 1}},
-        DamageCase{"ReportOutsideDib_Ignored", true, {{-9, -9, -8, -8}, {3, 2, 4, 3}}, kSame, {2, 1, 3, 2}},
-        DamageCase{"ReportOutsideSourceRect_NothingCopied", true, {{6, 0, 8, 6}}, kSame, {0, 0, 0, 0}},
-        DamageCase{"NothingReported_NothingCopied", true, {}, kSame, {0, 0, 0, 0}},
-        DamageCase{"Moved_Whole", true, {{2, 2, 3, 3}}, {{11, 20}, kFirstSize, kFirstSource}, {0, 0, 4, 3}},
-        DamageCase{"Resized_Whole", true, {{2, 2, 3, 3}}, {kFirstAt, {3, 3}, kFirstSource}, {0, 0, 3, 3}},
-        DamageCase{"OtherSourcePoint_Whole", true, {{2, 2, 3, 3}}, {kFirstAt, kFirstSize, {2, 1}}, {0, 0, 4, 3}}),
+        DamageCase{"NeverReported_Whole", false, {}, kSame, {0, 0, 4, 3}, {{0, 0, 4, 3}}},
+        DamageCase{"EmptyReport_IgnoredSoStillWhole", false, {{3, 3, 3, 5}}, kSame, {0, 0, 4, 3}, {{0, 0, 4, 3}}},
+        DamageCase{"Reported_OnlyThatPart", true, {{2, 2, 4, 3}}, kSame, {1, 1, 3, 2}, {{1, 1, 3, 2}}},
+        DamageCase{"TwoReports_BothButNothingBetween", true, {{2, 1, 3, 2}, {3, 3, 4, 4}}, kSame, {1, 0, 3, 3},
+                   {{1, 0, 2, 1}, {2, 2, 3, 3}}},
+        DamageCase{"ReportPastSourceRect_Clipped", true, {{0, 0, 3, 2}}, kSame, {0, 0, 2, 1}, {{0, 0, 2, 1}}},
+        DamageCase{"ReportOutsideDib_Ignored", true, {{-9, -9, -8, -8}, {3, 2, 4, 3}}, kSame, {2, 1, 3, 2},
+                   {{2, 1, 3, 2}}},
+        DamageCase{"ReportOutsideSourceRect_NothingCopied", true, {{6, 0, 8, 6}}, kSame, {0, 0, 0, 0}, {}},
+        DamageCase{"NothingReported_NothingCopied", true, {}, kSame, {0, 0, 0, 0}, {}},
+        DamageCase{"Moved_Whole", true, {{2, 2, 3, 3}}, {{11, 20}, kFirstSize, kFirstSource}, {0, 0, 4, 3},
+                   {{0, 0, 4, 3}}},
+        DamageCase{"Resized_Whole", true, {{2, 2, 3, 3}}, {kFirstAt, {3, 3}, kFirstSource}, {0, 0, 3, 3},
+                   {{0, 0, 3, 3}}},
+        DamageCase{"OtherSourcePoint_Whole", true, {{2, 2, 3, 3}}, {kFirstAt, kFirstSize, {2, 1}}, {0, 0, 4, 3},
+                   {{0, 0, 4, 3}}}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 // Two DIBs of one size presented in turn: each one's changes say nothing
@@ -169,7 +179,7 @@ TEST_F(LayeredDamageTest, UpdateLayeredWindow_OtherDibOfSameSize_CopiesWhole) {
     SelectObject(dc_, dib_);
     ASSERT_TRUE(Show(kSame));
     EXPECT_EQ(State(hwnd_).damage, (RECT{0, 0, 4, 3}));
-    EXPECT_EQ(State(hwnd_).pixels, Expected(kSame, RECT{}));
+    EXPECT_EQ(State(hwnd_).pixels, Expected(kSame, {}));
     DeleteObject(other);
 }
 
@@ -187,7 +197,7 @@ TEST_F(LayeredDamageTest, UpdateLayeredWindow_Refused_KeepsTheChangesForTheNext)
 
     ASSERT_TRUE(Show(kSame));
     EXPECT_EQ(State(hwnd_).damage, (RECT{1, 1, 3, 2}));
-    EXPECT_EQ(State(hwnd_).pixels, Expected(kSame, RECT{1, 1, 3, 2}));
+    EXPECT_EQ(State(hwnd_).pixels, Expected(kSame, {RECT{1, 1, 3, 2}}));
 }
 
 // Without a source only the place changes: nothing is copied, even what
@@ -201,7 +211,7 @@ TEST_F(LayeredDamageTest, UpdateLayeredWindow_NoSource_NothingCopied) {
     POINT at = kFirstAt;
     ASSERT_TRUE(UpdateLayeredWindow(hwnd_, nullptr, &at, nullptr, nullptr, nullptr, 0, nullptr, ULW_ALPHA));
     EXPECT_EQ(State(hwnd_).damage, (RECT{0, 0, 0, 0}));
-    EXPECT_EQ(State(hwnd_).pixels, Expected(kSame, RECT{}));
+    EXPECT_EQ(State(hwnd_).pixels, Expected(kSame, {}));
     EXPECT_EQ(State(hwnd_).presents, 2);
 
     ASSERT_TRUE(Show(kSame));

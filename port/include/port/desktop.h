@@ -160,6 +160,7 @@ struct WindowState {
     LONG_PTR userData = 0;
     std::vector<uint32_t> pixels;  // last presented BGRA premultiplied, width*height
     RECT damage{};                 // pixels the last UpdateLayeredWindow changed, window coordinates; empty for none
+    std::vector<RECT> damageParts;  // the rectangles within damage that changed; the rest of it did not
     int presents = 0;
 };
 // Live windows, in creation order.

@@ -39,15 +39,24 @@ inline uint32_t Channel8(float value)
 
 
 // The pixels drawn on: the layer on top, or the canvas.
-Canvas Target(Raster& raster, Box** drawn)
+Canvas Target(Raster& raster)
 {
     if (raster.depth == 0) {
-        *drawn = &raster.drawn;
         return raster.base;
     }
     Layer& layer = raster.layers[static_cast<size_t>(raster.depth - 1)];
-    *drawn = &layer.drawn;
     return {layer.pixels.data(), raster.base.width, raster.base.height, raster.base.width};
+}
+
+// The pixels of `box` on the layer on top, or the canvas, have been painted.
+void MarkDrawn(Raster& raster, const Box& box)
+{
+    if (raster.depth == 0) {
+        MarkTiles(raster.drawn, box);
+        return;
+    }
+    Layer& layer = raster.layers[static_cast<size_t>(raster.depth - 1)];
+    layer.drawn = Union(layer.drawn, box);
 }
 
 void ZeroBox(Layer& layer, int width)
@@ -120,7 +129,7 @@ void Begin(Raster& raster, const Canvas& canvas)
 {
     End(raster);
     raster.base = canvas;
-    raster.drawn = {};
+    SizeTiles(raster.drawn, canvas.width, canvas.height);
 }
 
 void End(Raster& raster)
@@ -133,8 +142,7 @@ void End(Raster& raster)
 
 void Clear(Raster& raster, const Box& area, Colour colour)
 {
-    Box* drawn = nullptr;
-    const Canvas canvas = Target(raster, &drawn);
+    const Canvas canvas = Target(raster);
     const Box box = Intersect(area, {0, 0, canvas.width, canvas.height});
     const uint32_t pixel = SolidPixel(colour);
     for (int y = box.top; y < box.bottom; ++y) {
@@ -144,7 +152,7 @@ void Clear(Raster& raster, const Box& area, Colour colour)
     // A layer's clear is composited with it; the canvas's own is its
     // caller's to account for.
     if (raster.depth > 0) {
-        *drawn = Union(*drawn, box);
+        MarkDrawn(raster, box);
     }
 }
 
@@ -169,8 +177,7 @@ void PopLayer(Raster& raster, float opacity)
     }
     Layer& layer = raster.layers[static_cast<size_t>(raster.depth - 1)];
     --raster.depth;
-    Box* drawn = nullptr;
-    const Canvas canvas = Target(raster, &drawn);
+    const Canvas canvas = Target(raster);
     const uint32_t m = Channel16To8(std::isnan(opacity) ? 0.0 : static_cast<double>(opacity));
     for (int y = layer.drawn.top; y < layer.drawn.bottom && m > 0; ++y) {
         const uint32_t* from = layer.pixels.data() + static_cast<size_t>(y) * canvas.width;
@@ -182,7 +189,7 @@ void PopLayer(Raster& raster, float opacity)
         }
     }
     if (m > 0) {
-        *drawn = Union(*drawn, layer.drawn);
+        MarkDrawn(raster, layer.drawn);
     }
     ZeroBox(layer, canvas.width);
 }
@@ -209,13 +216,11 @@ void PrepareCover(Raster& raster)
 
 void PaintCover(Raster& raster, const Source& source)
 {
-    Box* drawn = nullptr;
-    const Canvas canvas = Target(raster, &drawn);
+    const Canvas canvas = Target(raster);
     const bool gradient = source.ramp != nullptr;
     const uint32_t colour = gradient ? 0u : SolidPixel(source.colour);
     const size_t stride = CoverStride(raster);
     const RowLoops& loops = Loops();
-    Box painted;
     for (int y = raster.top; y < raster.bottom; ++y) {
         int& left = raster.spanLeft[static_cast<size_t>(y)];
         int& right = raster.spanRight[static_cast<size_t>(y)];
@@ -232,7 +237,7 @@ void PaintCover(Raster& raster, const Source& source)
             }
             std::fill(cover + end, cover + right, 0.0f);
             if (left < end) {
-                painted = Union(painted, {left, y, end, y + 1});
+                MarkDrawn(raster, {left, y, end, y + 1});
             }
         }
         left = static_cast<int>(stride);
@@ -240,7 +245,6 @@ void PaintCover(Raster& raster, const Source& source)
     }
     raster.top = canvas.height;
     raster.bottom = 0;
-    *drawn = Union(*drawn, painted);
 }
 
 namespace {
@@ -295,8 +299,7 @@ bool PaintConvexRow(Raster& raster, const RowLoops& loops, const Canvas& canvas,
 
 void PaintConvexCover(Raster& raster, const Source& source)
 {
-    Box* drawn = nullptr;
-    const Canvas canvas = Target(raster, &drawn);
+    const Canvas canvas = Target(raster);
     const uint32_t colour = source.ramp ? 0u : SolidPixel(source.colour);
     const int reset = raster.base.width + kCoverPadding;
     const RowLoops& loops = Loops();
@@ -305,8 +308,7 @@ void PaintConvexCover(Raster& raster, const Source& source)
         const int left = std::min(raster.sideLeft[0][row], raster.sideLeft[1][row]);
         const int right = std::max(raster.sideRight[0][row], raster.sideRight[1][row]);
         if (PaintConvexRow(raster, loops, canvas, y, source, colour)) {
-            const Box painted = {left, y, std::min(right, canvas.width), y + 1};
-            *drawn = Union(*drawn, IsEmpty(painted) ? Box{} : painted);
+            MarkDrawn(raster, {left, y, std::min(right, canvas.width), y + 1});
         } else if (left < right) {
             // Overlapping sides: the general sums, painted with the rest below.
             raster.spanLeft[row] = left;

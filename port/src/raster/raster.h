@@ -31,6 +31,30 @@ bool IsEmpty(const Box& box);
 Box Union(const Box& a, const Box& b);
 Box Intersect(const Box& a, const Box& b);
 
+// Which squares of a canvas hold changed pixels: what clearing and
+// presenting need to touch. Thin shapes spread over a frame change a small
+// part of their bounding box, and a grid of squares follows them closely.
+constexpr int kTileShift = 4;  // squares of 16 x 16 pixels
+struct Tiles {
+    int width = 0;   // of the canvas, in pixels
+    int height = 0;
+    int columns = 0;
+    int rows = 0;
+    std::vector<uint8_t> marks;  // row by row, non-zero where changed
+};
+// Sizes the grid for a width x height canvas, nothing marked.
+void SizeTiles(Tiles& tiles, int width, int height);
+void ClearTiles(Tiles& tiles);
+// Marks the squares the box (clipped to the canvas) reaches.
+void MarkTiles(Tiles& tiles, const Box& box);
+void MarkAllTiles(Tiles& tiles);
+// Marks those marked in `from`, a grid of the same size.
+void AddTiles(Tiles& tiles, const Tiles& from);
+// The marked squares as boxes within the canvas: along each row of
+// squares, one box for each run of marked ones; rows in order from the top,
+// boxes of a row from the left.
+void TileBoxes(const Tiles& tiles, std::vector<Box>& boxes);
+
 // Premultiplied BGRA pixels as 32-bit words, alpha in bits 24..31.
 struct Canvas {
     uint32_t* pixels = nullptr;
@@ -88,7 +112,7 @@ struct Layer {
 struct Raster {
     Canvas base;                // set by Begin: the pixels being drawn
     bool antialias = true;      // false: every pixel is covered or not
-    Box drawn;                  // base pixels changed since Begin
+    Tiles drawn;                // base pixels changed since Begin
     std::vector<Layer> layers;  // pool; the first `depth` are pushed
     int depth = 0;
     // Coverage of the shape being drawn, a little wider than a row; zero

@@ -50,4 +50,10 @@ struct ShapeChange {
 void AlphaShapeChangeInto(ShapeChange& change, const uint32_t* pixels, int width, int height, ShapeRect area,
                           uint8_t minAlpha);
 
+// Adds to both lists the change for parts of one band of rows: count parts
+// with the first one's rows, left to right and apart. Added below earlier
+// parts' rows, the lists stay YX-banded.
+void AddAlphaShapeChange(ShapeChange& change, const uint32_t* pixels, int width, int height, const ShapeRect* parts,
+                         int count, uint8_t minAlpha);
+
 }  // namespace port::x11

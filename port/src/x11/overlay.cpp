@@ -9,9 +9,12 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "backend.h"
 #include "session.h"
@@ -76,37 +79,60 @@ void SetShape(X11Session& session, const Overlay& overlay, int kind, const std::
 // The whole window's pixels.
 ShapeRect Whole(const WindowState& state) { return ShapeRect{0, 0, state.width, state.height}; }
 
-bool IsEmpty(const ShapeRect& area) { return area.width <= 0 || area.height <= 0; }
-
 bool IsWhole(const ShapeRect& area, const WindowState& state) {
     return area.x <= 0 && area.y <= 0 && area.x + area.width >= state.width && area.y + area.height >= state.height;
 }
 
-// The pixels the last present changed, within the window.
-ShapeRect Damaged(const WindowState& state) {
-    const int left = std::max<int>(state.damage.left, 0), top = std::max<int>(state.damage.top, 0);
-    const int right = std::min<int>(state.damage.right, state.width);
-    const int bottom = std::min<int>(state.damage.bottom, state.height);
-    if (right <= left || bottom <= top) return ShapeRect{0, 0, 0, 0};
-    return ShapeRect{left, top, right - left, bottom - top};
+// The parts of the window the last present changed, within the window.
+std::vector<ShapeRect> Damaged(const WindowState& state) {
+    std::vector<ShapeRect> parts;
+    for (const RECT& part : state.damageParts) {
+        const int left = std::max<int>(part.left, 0), top = std::max<int>(part.top, 0);
+        const int right = std::min<int>(part.right, state.width);
+        const int bottom = std::min<int>(part.bottom, state.height);
+        if (right > left && bottom > top) parts.push_back(ShapeRect{left, top, right - left, bottom - top});
+    }
+    return parts;
 }
 
 bool HoldsPixels(const WindowState& state) {
     return !state.pixels.empty() && state.pixels.size() == static_cast<size_t>(state.width) * state.height;
 }
 
+// Sends what a shape change holds so far: the shown part first, then the
+// rest taken out.
+void SendChange(X11Session& session, const Overlay& overlay, int kind, ShapeChange& change) {
+    if (!change.shown.empty()) CombineShape(session, overlay, kind, change.shown, ShapeUnion);
+    if (!change.clear.empty()) CombineShape(session, overlay, kind, change.clear, ShapeSubtract);
+    change.shown.clear();
+    change.clear.clear();
+}
+
 // A shape of the window's pixels, from scratch for the whole window, else
-// brought up to date within the changed area alone.
+// brought up to date within the changed parts alone. Parts come in bands of
+// rows, left to right; bands going down share one pair of requests.
 void ReshapeFor(X11Session& session, const Overlay& overlay, int kind, const WindowState& state,
-                const ShapeRect& changed, uint8_t minAlpha) {
-    if (IsWhole(changed, state)) {
+                const std::vector<ShapeRect>& changed, uint8_t minAlpha) {
+    if (std::any_of(changed.begin(), changed.end(), [&](const ShapeRect& part) { return IsWhole(part, state); })) {
         SetShape(session, overlay, kind, AlphaShape(state.pixels.data(), state.width, state.height, minAlpha));
         return;
     }
     ShapeChange change;
-    AlphaShapeChangeInto(change, state.pixels.data(), state.width, state.height, changed, minAlpha);
-    if (!change.shown.empty()) CombineShape(session, overlay, kind, change.shown, ShapeUnion);
-    if (!change.clear.empty()) CombineShape(session, overlay, kind, change.clear, ShapeSubtract);
+    int reached = std::numeric_limits<int>::min();  // the rows the lists hold end here
+    for (size_t first = 0; first < changed.size();) {
+        const ShapeRect& band = changed[first];
+        size_t end = first + 1;
+        while (end < changed.size() && changed[end].y == band.y && changed[end].height == band.height &&
+               changed[end].x >= changed[end - 1].x + changed[end - 1].width)
+            ++end;
+        // A band above rows already listed would break the lists' order.
+        if (band.y < reached) SendChange(session, overlay, kind, change);
+        AddAlphaShapeChange(change, state.pixels.data(), state.width, state.height, &band,
+                            static_cast<int>(end - first), minAlpha);
+        reached = band.y + band.height;
+        first = end;
+    }
+    SendChange(session, overlay, kind, change);
 }
 
 void CreateOverlay(X11Session& session, Overlay& overlay, const WindowState& state) {
@@ -247,14 +273,16 @@ void Place(X11Session& session, Overlay& overlay, const WindowState& state) {
 // The bounding shape: none while a compositor blends the window, else its
 // solid pixels. A bounding shape set from earlier pixels needs only the
 // changed area redone.
-void ShapeBoundingFor(X11Session& session, Overlay& overlay, const WindowState& state, const ShapeRect& changed) {
+void ShapeBoundingFor(X11Session& session, Overlay& overlay, const WindowState& state,
+                      const std::vector<ShapeRect>& changed) {
     if (!session.hasShape) return;
     if (session.composited) {
         if (overlay.bounded) XShapeCombineMask(session.display, overlay.xid, ShapeBounding, 0, 0, None, ShapeSet);
         overlay.bounded = false;
         return;
     }
-    ReshapeFor(session, overlay, ShapeBounding, state, overlay.bounded ? changed : Whole(state), kOpaqueAlpha);
+    ReshapeFor(session, overlay, ShapeBounding, state, overlay.bounded ? changed : std::vector{Whole(state)},
+               kOpaqueAlpha);
     overlay.bounded = true;
 }
 
@@ -262,7 +290,8 @@ void ShapeBoundingFor(X11Session& session, Overlay& overlay, const WindowState& 
 // pixels that show. Set from earlier pixels, it needs only the changed area
 // redone. A window resized ahead of its next present keeps its shape until
 // pixels of the new size come.
-void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& state, const ShapeRect& changed) {
+void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& state,
+                   const std::vector<ShapeRect>& changed) {
     if (!session.hasShape) return;
     const bool transparent = (state.exStyle & WS_EX_TRANSPARENT) != 0 || state.pixels.empty();
     if (transparent) {
@@ -270,8 +299,9 @@ void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& sta
         overlay.inputEmpty = true;
         return;
     }
-    if (!HoldsPixels(state) || (!overlay.inputEmpty && IsEmpty(changed))) return;
-    ReshapeFor(session, overlay, ShapeInput, state, overlay.inputEmpty ? Whole(state) : changed, kInputAlpha);
+    if (!HoldsPixels(state) || (!overlay.inputEmpty && changed.empty())) return;
+    ReshapeFor(session, overlay, ShapeInput, state, overlay.inputEmpty ? std::vector{Whole(state)} : changed,
+               kInputAlpha);
     overlay.inputEmpty = false;
 }
 
@@ -282,13 +312,13 @@ void ShowPixels(X11Session& session, Overlay& overlay, const WindowState& state)
     const bool holdsLast = overlay.presented && overlay.image && overlay.image->width == state.width &&
                            overlay.image->height == state.height && overlay.filledComposited == session.composited;
     if (!EnsureImage(session, overlay, state.width, state.height)) return;
-    const ShapeRect area = holdsLast ? Damaged(state) : Whole(state);
-    if (IsEmpty(area)) return;
+    const std::vector<ShapeRect> parts = holdsLast ? Damaged(state) : std::vector{Whole(state)};
+    if (parts.empty()) return;
     // The server may still be reading the last frame from shared memory.
     if (overlay.shmAttached && overlay.presented) XSync(session.display, False);
-    FillImage(session, overlay, state, area);
-    ShapeBoundingFor(session, overlay, state, area);
-    PutImage(session, overlay, area);
+    for (const ShapeRect& part : parts) FillImage(session, overlay, state, part);
+    ShapeBoundingFor(session, overlay, state, parts);
+    for (const ShapeRect& part : parts) PutImage(session, overlay, part);
     overlay.presented = true;
     overlay.filledComposited = session.composited;
 }
@@ -437,7 +467,7 @@ void WindowChanged(const WindowState& state) {
     Overlay& overlay = session.overlays[state.hwnd];
     if (!overlay.xid) x11::CreateOverlay(session, overlay, state);
     x11::Place(session, overlay, state);
-    x11::ShapeInputFor(session, overlay, state, x11::ShapeRect{0, 0, 0, 0});
+    x11::ShapeInputFor(session, overlay, state, {});
     x11::ShowOrHide(session, overlay, state);
 }
 
@@ -456,7 +486,7 @@ void Present(const WindowState& state) {
     x11::Place(session, *overlay, state);
     const bool hasPixels = x11::HoldsPixels(state);
     if (hasPixels) x11::ShowPixels(session, *overlay, state);
-    x11::ShapeInputFor(session, *overlay, state, hasPixels ? x11::Damaged(state) : x11::ShapeRect{0, 0, 0, 0});
+    x11::ShapeInputFor(session, *overlay, state, hasPixels ? x11::Damaged(state) : std::vector<x11::ShapeRect>{});
     if (overlay->mapped && overlay->restacked) x11::StackAboveManaged(session, *overlay);
 }
 

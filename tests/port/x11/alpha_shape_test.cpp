@@ -27,6 +27,7 @@ std::ostream& operator<<(std::ostream& out, const ShapeRect& rect)
 
 namespace {
 
+using port::x11::AddAlphaShapeChange;
 using port::x11::AlphaShape;
 using port::x11::AlphaShapeChangeInto;
 using port::x11::AlphaShapeInto;
@@ -262,6 +263,67 @@ TEST(AlphaShapeChange, ReusedChange_HoldsOnlyNewPart)
     AlphaShapeChangeInto(change, nullptr, picture.width, picture.height, {0, 0, 3, 2}, kInputAlpha);
     EXPECT_TRUE(change.shown.empty());
     EXPECT_TRUE(change.clear.empty());
+}
+
+// Parts of one band: each span's runs cut at its edges, the gaps within
+// the spans clear, nothing between them.
+TEST(AlphaShapeChange, PartsOfOneBand_EachSpanAloneNothingBetween)
+{
+    const Picture picture = Draw(kChangePicture);
+    ShapeChange change;
+    const ShapeRect parts[] = {{0, 0, 2, 4}, {3, 0, 1, 4}};
+    AddAlphaShapeChange(change, picture.pixels.data(), picture.width, picture.height, parts, 2, kInputAlpha);
+    EXPECT_EQ(change.shown, (std::vector<ShapeRect>{{0, 0, 1, 2}, {3, 0, 1, 2}, {0, 3, 2, 1}, {3, 3, 1, 1}}));
+    EXPECT_EQ(change.clear, (std::vector<ShapeRect>{{1, 0, 1, 2}, {0, 2, 2, 1}, {3, 2, 1, 1}}));
+}
+
+// Bands of parts added one below another, as a grid of changed squares
+// gives them: the lists stay YX-banded and bring the old region to the new
+// within the parts alone.
+TEST(AlphaShapeChange, RandomSquares_BandsAddedInTurn_BringOldRegionToNew)
+{
+    constexpr int kWidth = kRandomWidth;
+    constexpr int kHeight = kRandomHeight;
+    constexpr int kSquare = 4;
+    std::mt19937 random(23);
+    for (int round = 0; round < 100; ++round) {
+        std::vector<uint32_t> pixels(kWidth * kHeight, 0);
+        Blotches(pixels, random, 0, 0, kWidth, kHeight);
+        const uint8_t minAlpha = static_cast<uint8_t>(1 + random() % 255);
+        std::vector<int> region = Coverage(AlphaShape(pixels.data(), kWidth, kHeight, minAlpha), kWidth, kHeight);
+        std::vector<int> inParts(kWidth * kHeight, 0);
+        ShapeChange change;
+        for (int top = 0; top < kHeight; top += kSquare) {
+            const int height = std::min(kSquare, kHeight - top);
+            std::vector<ShapeRect> band;
+            for (int left = 0; left < kWidth; left += kSquare) {
+                if (random() % 3 != 0) continue;
+                const int width = std::min(kSquare, kWidth - left);
+                if (!band.empty() && band.back().x + band.back().width == left)
+                    band.back().width += width;
+                else
+                    band.push_back({left, top, width, height});
+            }
+            for (const ShapeRect& part : band) {
+                Blotches(pixels, random, part.x, part.y, part.x + part.width, part.y + part.height);
+                for (int y = part.y; y < part.y + part.height; ++y)
+                    for (int x = part.x; x < part.x + part.width; ++x) inParts[y * kWidth + x] = 1;
+            }
+            if (!band.empty())
+                AddAlphaShapeChange(change, pixels.data(), kWidth, kHeight, band.data(), static_cast<int>(band.size()),
+                                    minAlpha);
+        }
+        ASSERT_TRUE(IsYXBanded(change.shown)) << "round " << round;
+        ASSERT_TRUE(IsYXBanded(change.clear)) << "round " << round;
+        const std::vector<int> shown = Coverage(change.shown, kWidth, kHeight);
+        const std::vector<int> clear = Coverage(change.clear, kWidth, kHeight);
+        const std::vector<int> expected = Coverage(AlphaShape(pixels.data(), kWidth, kHeight, minAlpha), kWidth, kHeight);
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            ASSERT_EQ(shown[i] + clear[i], inParts[i]) << "round " << round << " pixel " << i;
+            const bool kept = (region[i] > 0 || shown[i] > 0) && clear[i] == 0;
+            ASSERT_EQ(kept, expected[i] > 0) << "round " << round << " pixel " << i;
+        }
+    }
 }
 
 // What the X server does with the two lists: a region made from the old
