@@ -124,12 +124,7 @@ struct Eight {
     static bool NoWords(I v) { return _mm256_testz_si256(v, v) != 0; }
     static I Pick(const uint32_t* table, I index)
     {
-        alignas(32) int at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-        return _mm256_setr_epi32(static_cast<int>(table[at[0]]), static_cast<int>(table[at[1]]),
-                                 static_cast<int>(table[at[2]]), static_cast<int>(table[at[3]]),
-                                 static_cast<int>(table[at[4]]), static_cast<int>(table[at[5]]),
-                                 static_cast<int>(table[at[6]]), static_cast<int>(table[at[7]]));
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4);
     }
 };
 
