@@ -59,6 +59,41 @@ void MarkDrawn(Raster& raster, const Box& box)
     layer.drawn = Union(layer.drawn, box);
 }
 
+// Rows painted from the top down, marked a row of squares at a time: one
+// box for each row of squares instead of one for each row.
+class RowMarks {
+public:
+    explicit RowMarks(Raster& raster) : raster_(raster) {}
+    ~RowMarks() { Flush(); }
+    RowMarks(const RowMarks&) = delete;
+    RowMarks& operator=(const RowMarks&) = delete;
+
+    void Add(int y, int left, int right)
+    {
+        if (left >= right) {
+            return;
+        }
+        if ((y >> kTileShift) != (box_.top >> kTileShift) || IsEmpty(box_)) {
+            Flush();
+            box_ = {left, y, right, y + 1};
+            return;
+        }
+        box_ = Union(box_, {left, y, right, y + 1});
+    }
+
+    void Flush()
+    {
+        if (!IsEmpty(box_)) {
+            MarkDrawn(raster_, box_);
+        }
+        box_ = {};
+    }
+
+private:
+    Raster& raster_;
+    Box box_;
+};
+
 void ZeroBox(Layer& layer, int width)
 {
     for (int y = layer.drawn.top; y < layer.drawn.bottom; ++y) {
@@ -221,6 +256,7 @@ void PaintCover(Raster& raster, const Source& source)
     const uint32_t colour = gradient ? 0u : SolidPixel(source.colour);
     const size_t stride = CoverStride(raster);
     const RowLoops& loops = Loops();
+    RowMarks marks(raster);
     for (int y = raster.top; y < raster.bottom; ++y) {
         int& left = raster.spanLeft[static_cast<size_t>(y)];
         int& right = raster.spanRight[static_cast<size_t>(y)];
@@ -236,9 +272,7 @@ void PaintCover(Raster& raster, const Source& source)
                 loops.paintRowSolid(row, cover, left, end, colour, raster.antialias);
             }
             std::fill(cover + end, cover + right, 0.0f);
-            if (left < end) {
-                MarkDrawn(raster, {left, y, end, y + 1});
-            }
+            marks.Add(y, left, end);
         }
         left = static_cast<int>(stride);
         right = 0;
@@ -303,12 +337,13 @@ void PaintConvexCover(Raster& raster, const Source& source)
     const uint32_t colour = source.ramp ? 0u : SolidPixel(source.colour);
     const int reset = raster.base.width + kCoverPadding;
     const RowLoops& loops = Loops();
+    RowMarks marks(raster);
     for (int y = raster.top; y < raster.bottom; ++y) {
         const size_t row = static_cast<size_t>(y);
         const int left = std::min(raster.sideLeft[0][row], raster.sideLeft[1][row]);
         const int right = std::max(raster.sideRight[0][row], raster.sideRight[1][row]);
         if (PaintConvexRow(raster, loops, canvas, y, source, colour)) {
-            MarkDrawn(raster, {left, y, std::min(right, canvas.width), y + 1});
+            marks.Add(y, left, std::min(right, canvas.width));
         } else if (left < right) {
             // Overlapping sides: the general sums, painted with the rest below.
             raster.spanLeft[row] = left;
