@@ -263,7 +263,10 @@ void PaintCover(Raster& raster, const Source& source)
         if (left < right) {
             float* cover = raster.cover.data() + static_cast<size_t>(y) * stride;
             uint32_t* row = canvas.pixels + static_cast<size_t>(y) * canvas.stride;
-            const int end = std::min(right, canvas.width);
+            // Whole groups of eight where the row has them: lanes past the
+            // span hold no coverage and leave their pixels alone, and no
+            // loop over the last few pixels is left to guess its length.
+            const int end = std::min(left + ((right - left + 7) & ~7), canvas.width);
             if (gradient) {
                 const auto rowStart = static_cast<float>(source.gy * (y + 0.5) + source.g0);
                 loops.paintRowRamp(row, cover, left, end, source.ramp, kRampSize, rowStart,
@@ -271,8 +274,10 @@ void PaintCover(Raster& raster, const Source& source)
             } else {
                 loops.paintRowSolid(row, cover, left, end, colour, raster.antialias);
             }
-            std::fill(cover + end, cover + right, 0.0f);
-            marks.Add(y, left, end);
+            if (end < right) {
+                std::fill(cover + end, cover + right, 0.0f);
+            }
+            marks.Add(y, left, std::min(right, canvas.width));
         }
         left = static_cast<int>(stride);
         right = 0;
