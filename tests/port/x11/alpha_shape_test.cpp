@@ -277,6 +277,49 @@ TEST(AlphaShapeChange, PartsOfOneBand_EachSpanAloneNothingBetween)
     EXPECT_EQ(change.clear, (std::vector<ShapeRect>{{1, 0, 1, 2}, {0, 2, 2, 1}, {3, 2, 1, 1}}));
 }
 
+// A random picture with its cut-off and region (how many rectangles hold
+// each pixel), for a change to bring up to date.
+struct OldPicture {
+    std::vector<uint32_t> pixels;
+    uint8_t minAlpha;
+    std::vector<int> region;
+};
+
+OldPicture RandomOldPicture(std::mt19937& random)
+{
+    OldPicture old{std::vector<uint32_t>(kRandomWidth * kRandomHeight, 0), 0, {}};
+    Blotches(old.pixels, random, 0, 0, kRandomWidth, kRandomHeight);
+    old.minAlpha = static_cast<uint8_t>(1 + random() % 255);
+    old.region = Coverage(AlphaShape(old.pixels.data(), kRandomWidth, kRandomHeight, old.minAlpha), kRandomWidth,
+                          kRandomHeight);
+    return old;
+}
+
+// What the X server does with the two lists: a region made from the old
+// picture (oldRegion, how many rectangles held each pixel), with shown added
+// and then clear taken out, is the new picture's region. Between them the
+// lists hold the changed pixels (inParts) once each and nothing else, both
+// YX-banded.
+::testing::AssertionResult BringsRegionToNew(const std::vector<int>& oldRegion, const std::vector<uint32_t>& pixels,
+                                             uint8_t minAlpha, const ShapeChange& change,
+                                             const std::vector<int>& inParts)
+{
+    constexpr int kWidth = kRandomWidth;
+    constexpr int kHeight = kRandomHeight;
+    if (!IsYXBanded(change.shown) || !IsYXBanded(change.clear))
+        return ::testing::AssertionFailure() << "lists out of order";
+    const std::vector<int> shown = Coverage(change.shown, kWidth, kHeight);
+    const std::vector<int> clear = Coverage(change.clear, kWidth, kHeight);
+    const std::vector<int> expected = Coverage(AlphaShape(pixels.data(), kWidth, kHeight, minAlpha), kWidth, kHeight);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        if (shown[i] + clear[i] != inParts[i])
+            return ::testing::AssertionFailure() << "pixel " << i << " listed " << shown[i] + clear[i] << " times";
+        const bool kept = (oldRegion[i] > 0 || shown[i] > 0) && clear[i] == 0;
+        if (kept != (expected[i] > 0)) return ::testing::AssertionFailure() << "pixel " << i << " kept " << kept;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Bands of parts added one below another, as a grid of changed squares
 // gives them: the lists stay YX-banded and bring the old region to the new
 // within the parts alone.
@@ -287,10 +330,7 @@ TEST(AlphaShapeChange, RandomSquares_BandsAddedInTurn_BringOldRegionToNew)
     constexpr int kSquare = 4;
     std::mt19937 random(23);
     for (int round = 0; round < 100; ++round) {
-        std::vector<uint32_t> pixels(kWidth * kHeight, 0);
-        Blotches(pixels, random, 0, 0, kWidth, kHeight);
-        const uint8_t minAlpha = static_cast<uint8_t>(1 + random() % 255);
-        std::vector<int> region = Coverage(AlphaShape(pixels.data(), kWidth, kHeight, minAlpha), kWidth, kHeight);
+        auto [pixels, minAlpha, region] = RandomOldPicture(random);
         std::vector<int> inParts(kWidth * kHeight, 0);
         ShapeChange change;
         for (int top = 0; top < kHeight; top += kSquare) {
@@ -313,33 +353,19 @@ TEST(AlphaShapeChange, RandomSquares_BandsAddedInTurn_BringOldRegionToNew)
                 AddAlphaShapeChange(change, pixels.data(), kWidth, kHeight, band.data(), static_cast<int>(band.size()),
                                     minAlpha);
         }
-        ASSERT_TRUE(IsYXBanded(change.shown)) << "round " << round;
-        ASSERT_TRUE(IsYXBanded(change.clear)) << "round " << round;
-        const std::vector<int> shown = Coverage(change.shown, kWidth, kHeight);
-        const std::vector<int> clear = Coverage(change.clear, kWidth, kHeight);
-        const std::vector<int> expected = Coverage(AlphaShape(pixels.data(), kWidth, kHeight, minAlpha), kWidth, kHeight);
-        for (int i = 0; i < kWidth * kHeight; ++i) {
-            ASSERT_EQ(shown[i] + clear[i], inParts[i]) << "round " << round << " pixel " << i;
-            const bool kept = (region[i] > 0 || shown[i] > 0) && clear[i] == 0;
-            ASSERT_EQ(kept, expected[i] > 0) << "round " << round << " pixel " << i;
-        }
+        ASSERT_TRUE(BringsRegionToNew(region, pixels, minAlpha, change, inParts)) << "round " << round;
     }
 }
 
-// What the X server does with the two lists: a region made from the old
-// picture, with shown added and then clear taken out, is the new picture's
-// region, for parts anywhere (at the edges, past them, empty) and for the
-// whole picture, where shown is what AlphaShape gives.
+// One part anywhere (at the edges, past them, empty) or the whole picture,
+// where shown is what AlphaShape gives.
 TEST(AlphaShapeChange, RandomRepaints_BringOldRegionToNew)
 {
     constexpr int kWidth = kRandomWidth;
     constexpr int kHeight = kRandomHeight;
     std::mt19937 random(11);
     for (int round = 0; round < 200; ++round) {
-        std::vector<uint32_t> pixels(kWidth * kHeight, 0);
-        Blotches(pixels, random, 0, 0, kWidth, kHeight);
-        const uint8_t minAlpha = static_cast<uint8_t>(1 + random() % 255);
-        std::vector<int> region = Coverage(AlphaShape(pixels.data(), kWidth, kHeight, minAlpha), kWidth, kHeight);
+        auto [pixels, minAlpha, region] = RandomOldPicture(random);
 
         const bool whole = round % 10 == 0;
         const int x = whole ? 0 : static_cast<int>(random() % (kWidth + 10)) - 5;
@@ -352,21 +378,12 @@ TEST(AlphaShapeChange, RandomRepaints_BringOldRegionToNew)
 
         ShapeChange change;
         AlphaShapeChangeInto(change, pixels.data(), kWidth, kHeight, area, minAlpha);
-        ASSERT_TRUE(IsYXBanded(change.shown)) << "round " << round;
-        ASSERT_TRUE(IsYXBanded(change.clear)) << "round " << round;
-        const std::vector<int> shown = Coverage(change.shown, kWidth, kHeight);
-        const std::vector<int> clear = Coverage(change.clear, kWidth, kHeight);
-        const std::vector<ShapeRect> now = AlphaShape(pixels.data(), kWidth, kHeight, minAlpha);
-        const std::vector<int> expected = Coverage(now, kWidth, kHeight);
-        for (int i = 0; i < kWidth * kHeight; ++i) {
-            const int px = i % kWidth, py = i / kWidth;
-            const bool inArea = px >= left && px < right && py >= top && py < bottom;
-            ASSERT_EQ(shown[i] + clear[i], inArea ? 1 : 0) << "round " << round << " pixel " << i;
-            const bool kept = (region[i] > 0 || shown[i] > 0) && clear[i] == 0;
-            ASSERT_EQ(kept, expected[i] > 0) << "round " << round << " pixel " << i;
-        }
+        std::vector<int> inArea(kWidth * kHeight, 0);
+        for (int py = top; py < bottom; ++py)
+            for (int px = left; px < right; ++px) inArea[py * kWidth + px] = 1;
+        ASSERT_TRUE(BringsRegionToNew(region, pixels, minAlpha, change, inArea)) << "round " << round;
         if (whole) {
-            ASSERT_EQ(change.shown, now) << "round " << round;
+            ASSERT_EQ(change.shown, AlphaShape(pixels.data(), kWidth, kHeight, minAlpha)) << "round " << round;
         }
     }
 }
