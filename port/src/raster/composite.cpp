@@ -73,24 +73,28 @@ public:
         if (left >= right) {
             return;
         }
-        if ((y >> kTileShift) != (box_.top >> kTileShift) || IsEmpty(box_)) {
+        if ((y >> kTileShift) != squares_) {
             Flush();
+            squares_ = y >> kTileShift;
             box_ = {left, y, right, y + 1};
             return;
         }
-        box_ = Union(box_, {left, y, right, y + 1});
+        box_.left = std::min(box_.left, left);
+        box_.right = std::max(box_.right, right);
+        box_.bottom = y + 1;
     }
 
     void Flush()
     {
-        if (!IsEmpty(box_)) {
+        if (squares_ >= 0) {
             MarkDrawn(raster_, box_);
         }
-        box_ = {};
+        squares_ = -1;
     }
 
 private:
     Raster& raster_;
+    int squares_ = -1;  // the row of squares box_ lies in, -1 for none
     Box box_;
 };
 
