@@ -283,11 +283,23 @@ placed_inside() { rect_inside "$(overlay_rect)" "$1" "$2"; }
 # check_display_change W H: the overlay re-places itself on a W x H screen
 # and draws the silk there again.
 check_display_change() {
-    local width=$1 height=$2 before after info hub
+    local width=$1 height=$2 before after info hub status
     before=$(overlay_rect)
-    if ! driver display "$width" "$height" >"$WORK/drv.log" 2>&1; then
-        fail "the display changes to ${width}x$height" "$(cat "$WORK/drv.log")"
-        return
+    # Wine has once ended a mode switch with a failure and not a word; the
+    # same switch again is harmless, so a second try tells a passing fault
+    # from a real one.
+    driver display "$width" "$height" >"$WORK/drv.log" 2>&1
+    status=$?
+    if ((status != 0)); then
+        echo "zuvo-driver display $width $height ended with status $status ($(cat "$WORK/drv.log"));" \
+            "trying it once more" >&2
+        driver display "$width" "$height" >"$WORK/drv.log" 2>&1
+        status=$?
+        if ((status != 0)); then
+            fail "the display changes to ${width}x$height" "zuvo-driver ended with status $status twice" \
+                "$(cat "$WORK/drv.log")"
+            return
+        fi
     fi
     if wait_until 30 placed_inside "$width" "$height"; then
         after=$(overlay_rect)
