@@ -1,8 +1,8 @@
 // The DC render target: records every drawing call as a trace line and,
 // while pixels are drawn, has a painter put them into the memory of the DIB
-// selected into the bound DC. It remembers which pixels its passes left
-// drawn, so clearing to transparent touches only those, and reports to the
-// DIB which pixels each pass changed.
+// selected into the bound DC. It remembers which squares of 16 pixels its
+// passes left drawn, so clearing to transparent touches only those, and
+// reports to the DIB which squares each pass changed.
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>

@@ -48,7 +48,8 @@ void ClearTiles(Tiles& tiles);
 // Marks the squares the box (clipped to the canvas) reaches.
 void MarkTiles(Tiles& tiles, const Box& box);
 void MarkAllTiles(Tiles& tiles);
-// Marks those marked in `from`, a grid of the same size.
+// Marks those marked in `from`, a grid of the same size; one of another
+// size says nothing about these, so it marks them all.
 void AddTiles(Tiles& tiles, const Tiles& from);
 // The marked squares as boxes within the canvas: along each row of
 // squares, one box for each run of marked ones; rows in order from the top,
