@@ -3,6 +3,7 @@
 // the usual image libraries do it), and the layers themselves.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "raster/mask.h"
 #include "raster/rows.h"
@@ -186,7 +187,12 @@ void Clear(Raster& raster, const Box& area, Colour colour)
     const uint32_t pixel = SolidPixel(colour);
     for (int y = box.top; y < box.bottom; ++y) {
         uint32_t* row = canvas.pixels + static_cast<size_t>(y) * canvas.stride;
-        std::fill(row + box.left, row + box.right, pixel);
+        if (pixel == 0u) {
+            // Transparent, as nearly every clear is: the C library's fastest fill.
+            std::memset(row + box.left, 0, static_cast<size_t>(box.right - box.left) * sizeof(uint32_t));
+        } else {
+            std::fill(row + box.left, row + box.right, pixel);
+        }
     }
     // A layer's clear is composited with it; the canvas's own is its
     // caller's to account for.

@@ -22,14 +22,17 @@ void ClearTiles(Tiles& tiles)
 
 void MarkTiles(Tiles& tiles, const Box& box)
 {
-    const Box inside = Intersect(box, {0, 0, tiles.width, tiles.height});
-    if (IsEmpty(inside)) {
+    const int left = std::max(box.left, 0), right = std::min(box.right, tiles.width);
+    const int top = std::max(box.top, 0), bottom = std::min(box.bottom, tiles.height);
+    if (left >= right || top >= bottom) {
         return;
     }
-    const int first = inside.left >> kTileShift, last = (inside.right - 1) >> kTileShift;
-    for (int row = inside.top >> kTileShift; row <= (inside.bottom - 1) >> kTileShift; ++row) {
+    const int first = left >> kTileShift, last = (right - 1) >> kTileShift;
+    for (int row = top >> kTileShift; row <= (bottom - 1) >> kTileShift; ++row) {
         uint8_t* marks = tiles.marks.data() + static_cast<size_t>(row) * static_cast<size_t>(tiles.columns);
-        std::fill(marks + first, marks + last + 1, 1);
+        for (int column = first; column <= last; ++column) {
+            marks[column] = 1;
+        }
     }
 }
 
