@@ -1,8 +1,9 @@
-// The two loops nearly all of a frame's time is spent in, each in a vector
-// form (SSE2, which every x86-64 has; the band's also in AVX2, where the
-// processor has it) and a scalar form that gives the same bits; the vector
-// form falls back to the scalar one for the last pixels of a row and on
-// other processors.
+// The loops nearly all of a frame's time is spent in (a band's coverage,
+// painting through coverage or along a gradient, painting a run), each in
+// vector forms (SSE2, which every x86-64 has, and AVX2 where the processor
+// has it) and a scalar form that gives the same bits; the vector forms fall
+// back to the scalar one for the last pixels of a row and on other
+// processors.
 #pragma once
 
 #include <cstddef>
