@@ -305,6 +305,14 @@ void ShapeInputFor(X11Session& session, Overlay& overlay, const WindowState& sta
     overlay.inputEmpty = false;
 }
 
+// The server reads the image for a shared-memory put while it handles the
+// request. Any reply or event since the last put (the pointer query each
+// tick makes, for one) says it has; else one round trip makes sure.
+void AwaitLastPut(X11Session& session, const Overlay& overlay) {
+    const auto ahead = static_cast<long>(overlay.lastPut - LastKnownRequestProcessed(session.display));
+    if (ahead > 0) XSync(session.display, False);
+}
+
 // The image and the bounding shape brought up to the window's pixels: the
 // changed part alone while the image holds the last frame the way this
 // desktop takes it, else all of it.
@@ -314,11 +322,11 @@ void ShowPixels(X11Session& session, Overlay& overlay, const WindowState& state)
     if (!EnsureImage(session, overlay, state.width, state.height)) return;
     const std::vector<ShapeRect> parts = holdsLast ? Damaged(state) : std::vector{Whole(state)};
     if (parts.empty()) return;
-    // The server may still be reading the last frame from shared memory.
-    if (overlay.shmAttached && overlay.presented) XSync(session.display, False);
+    if (overlay.shmAttached && overlay.presented) AwaitLastPut(session, overlay);
     for (const ShapeRect& part : parts) FillImage(session, overlay, state, part);
     ShapeBoundingFor(session, overlay, state, parts);
     for (const ShapeRect& part : parts) PutImage(session, overlay, part);
+    overlay.lastPut = NextRequest(session.display) - 1;
     overlay.presented = true;
     overlay.filledComposited = session.composited;
 }

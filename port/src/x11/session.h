@@ -32,6 +32,7 @@ struct Overlay {
     XShmSegmentInfo shm{};                    // shmid -1 while there is none
     XImage* image = nullptr;                  // over shm when attached, else plain memory
     bool shmAttached = false;
+    unsigned long lastPut = 0;                // request number of the last shared-memory put
     bool presented = false;                   // pixels went to the server at least once
     bool filledComposited = false;            // the image holds them as a compositor takes them, premultiplied
     bool bounded = false;                     // a bounding shape cuts it (no compositor blends it)
