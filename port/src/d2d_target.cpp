@@ -429,10 +429,12 @@ void DCRenderTarget::DrawLine(D2D1_POINT_2F point0, D2D1_POINT_2F point1, ID2D1B
     const Paint* paint = AsPaint(brush);
     {
         TraceLine line(TraceOut(), "DrawLine");
-        TracePoint(line, point0);
-        TracePoint(line, point1);
-        line.Number(strokeWidth);
-        DescribeBrush(line, paint);
+        if (line.Traced()) {
+            TracePoint(line, point0);
+            TracePoint(line, point1);
+            line.Number(strokeWidth);
+            DescribeBrush(line, paint);
+        }
     }
     if (CanStroke(paint, strokeWidth)) {
         const D2D1_POINT_2F points[2] = {point0, point1};
@@ -449,9 +451,11 @@ void DCRenderTarget::DrawEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush,
     const Paint* paint = AsPaint(brush);
     {
         TraceLine line(TraceOut(), "DrawEllipse");
-        TraceEllipse(line, *ellipse);
-        line.Number(strokeWidth);
-        DescribeBrush(line, paint);
+        if (line.Traced()) {
+            TraceEllipse(line, *ellipse);
+            line.Number(strokeWidth);
+            DescribeBrush(line, paint);
+        }
     }
     if (CanStroke(paint, strokeWidth)) {
         painter_->DrawEllipse(*ellipse, strokeWidth, AsStrokeStyle(strokeStyle), *paint);
@@ -466,8 +470,10 @@ void DCRenderTarget::FillEllipse(const D2D1_ELLIPSE* ellipse, ID2D1Brush* brush)
     const Paint* paint = AsPaint(brush);
     {
         TraceLine line(TraceOut(), "FillEllipse");
-        TraceEllipse(line, *ellipse);
-        DescribeBrush(line, paint);
+        if (line.Traced()) {
+            TraceEllipse(line, *ellipse);
+            DescribeBrush(line, paint);
+        }
     }
     if (CanDraw() && paint) {
         painter_->FillEllipse(*ellipse, *paint);
@@ -490,12 +496,14 @@ void DCRenderTarget::DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FL
     const Paint* paint = AsPaint(brush);
     {
         TraceLine line(TraceOut(), "DrawGeometry");
-        line.Integer(static_cast<long>(count));
-        for (UINT i = 0; i < count && line.Traced(); ++i) {
-            TracePoint(line, points[i]);
+        if (line.Traced()) {
+            line.Integer(static_cast<long>(count));
+            for (UINT i = 0; i < count; ++i) {
+                TracePoint(line, points[i]);
+            }
+            line.Number(strokeWidth);
+            DescribeBrush(line, paint);
         }
-        line.Number(strokeWidth);
-        DescribeBrush(line, paint);
     }
     if (count > 0 && CanStroke(paint, strokeWidth)) {
         painter_->DrawFigure(points, count, strokeWidth, AsStrokeStyle(strokeStyle), *paint);
