@@ -134,7 +134,7 @@ struct BandLanes {
     F ux, uy, ax, half, length, endX, endY, extendStart, end;
     F roundStart, roundEnd;  // all bits set where the end is round
     SpreadLanes<L> n;
-    F prevX, prevLimit, nextX, nextLimit;
+    F prevX, prevY, prevLimit, nextX, nextY, nextLimit;
     bool roundWide;
 
     explicit BandLanes(const Band& s)
@@ -151,15 +151,18 @@ struct BandLanes {
           roundEnd(L::Mask(s.roundEnd)),
           n(LanesOf<L>(s.spread)),
           prevX(L::Set(s.prevX)),
+          prevY(L::Set(s.prevY)),
           prevLimit(L::Set(s.prevLimit)),
           nextX(L::Set(s.nextX)),
+          nextY(L::Set(s.nextY)),
           nextLimit(L::Set(s.nextLimit)),
           roundWide(s.half >= kWiderThanAnyPixel)
     {
     }
 };
 
-// What a row's groups share, in lanes.
+// What a row's groups share, in lanes: the rows' pixel centres from the
+// band's start, one row's in every lane or each half's own.
 template <class L>
 struct RowLanes {
     typename L::F qy, alongRow, acrossRow, prevRow, nextRow;
@@ -172,6 +175,15 @@ struct RowLanes {
           nextRow(L::Set(qy * s.nextY))
     {
     }
+
+    RowLanes(const BandLanes<L>& b, typename L::F qy)
+        : qy(qy),
+          alongRow(Mul(qy, b.uy)),
+          acrossRow(Mul(qy, b.ux)),
+          prevRow(Mul(qy, b.prevY)),
+          nextRow(Mul(qy, b.nextY))
+    {
+    }
 };
 
 // The band's coverage of the group of pixels from column x on, made for
@@ -179,11 +191,11 @@ struct RowLanes {
 // pixel or not, with a flat end (whose distance along matters) or not, with
 // a round end (beyond which its disc takes over) or not.
 template <class L, bool kWide, bool kFlatEnd, bool kRoundEnd>
-typename L::F GroupCoverage(const BandLanes<L>& b, const RowLanes<L>& r, int x)
+[[gnu::always_inline]] inline typename L::F GroupCoverage(const BandLanes<L>& b, const RowLanes<L>& r,
+                                                          typename L::F qx)
 {
     using F = typename L::F;
     const F one = L::Set(1.0f), zero = L::Zero(), far = L::Set(1e30f), signBit = L::Set(-0.0f);
-    const F qx = Sub(L::Centres(x), b.ax);
     const F t = Add(Mul(qx, b.ux), r.alongRow);
     const F v = Sub(r.acrossRow, Mul(qx, b.uy));
     const F across =
@@ -219,9 +231,32 @@ typename L::F GroupCoverage(const BandLanes<L>& b, const RowLanes<L>& r, int x)
     return c;
 }
 
-// The band's rows, a group of L's lanes at a time. Eight lanes do a last
-// group of four too, keeping only its first half: the row has room for
-// the rest to be read. Columns left over take the scalar form.
+// Two rows of four columns each, as a thin steep band's are, in one group
+// of eight lanes: false, doing nothing, unless rows y and y + 1 are such.
+template <class L, bool kWide, bool kFlatEnd, bool kRoundEnd>
+bool PairedRows(const Band& s, const BandLanes<L>& band, const BandSpans& spans, float* row, size_t stride, int y)
+{
+    if constexpr (L::kQuads == 2) {
+        const int x = spans.left[y], below = spans.left[y + 1];
+        if (spans.right[y] - x != 4 || spans.right[y + 1] - below != 4) {
+            return false;
+        }
+        const auto qy = [&](int at) { return static_cast<float>(at) + 0.5f - s.ay; };
+        const RowLanes<L> lanes(band, L::QuadSet(qy(y), qy(y + 1)));
+        const typename L::F qx = Sub(L::QuadCentres(x, below), band.ax);
+        const typename L::F c = GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, qx);
+        float* at = row + x;
+        float* atBelow = row + stride + below;
+        L::QuadStore(at, atBelow, MaxOf(L::QuadLoad(at, atBelow), c));
+        return true;
+    }
+    return false;
+}
+
+// The band's rows, a group of L's lanes at a time, or two rows to a group
+// where both are four columns wide. Eight lanes do a last group of four
+// too, keeping only its first half: the row has room for the rest to be
+// read. Columns left over take the scalar form.
 template <class L, bool kWide, bool kFlatEnd, bool kRoundEnd>
 void BandRowsOf(const Band& s, const BandSpans& spans, float* cover, size_t stride)
 {
@@ -234,15 +269,21 @@ void BandRowsOf(const Band& s, const BandSpans& spans, float* cover, size_t stri
             continue;
         }
         float* row = cover + static_cast<size_t>(y) * stride;
+        if (y + 1 < spans.last && PairedRows<L, kWide, kFlatEnd, kRoundEnd>(s, band, spans, row, stride, y)) {
+            ++y;
+            continue;
+        }
         const float qy = static_cast<float>(y) + 0.5f - s.ay;
         const RowLanes<L> lanes(s, qy);
         for (; x + L::kLanes <= right; x += L::kLanes) {
-            const typename L::F c = GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, x);
+            const typename L::F qx = Sub(L::Centres(x), band.ax);
+            const typename L::F c = GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, qx);
             L::Store(row + x, MaxOf(L::Load(row + x), c));
         }
         if constexpr (L::kLanes == 8) {
             if (x + 4 <= right) {
-                const typename L::F c = GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, x);
+                const typename L::F qx = Sub(L::Centres(x), band.ax);
+                const typename L::F c = GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, qx);
                 L::StoreLow(row + x, MaxOf(L::Load(row + x), c));
                 x += 4;
             }

@@ -32,6 +32,7 @@ struct Four {
     }
     static int Bits(F m) { return _mm_movemask_ps(m); }
     static constexpr int kAll = 0xf;
+    static constexpr int kQuads = 1;  // runs of four columns a group holds
 
     using I = __m128i;
     static I SetWords(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
@@ -115,6 +116,17 @@ struct Eight {
     }
     static int Bits(F m) { return _mm256_movemask_ps(m); }
     static constexpr int kAll = 0xff;
+    // Two runs of four columns from anywhere, the first in the low lanes:
+    // their pixel centres, a value for each, and their floats.
+    static constexpr int kQuads = 2;
+    static F QuadCentres(int x, int second)
+    {
+        return _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_setr_epi32(x, x, x, x, second, second, second, second)),
+                             _mm256_setr_ps(0.5f, 1.5f, 2.5f, 3.5f, 0.5f, 1.5f, 2.5f, 3.5f));
+    }
+    static F QuadSet(float v, float second) { return _mm256_set_m128(_mm_set1_ps(second), _mm_set1_ps(v)); }
+    static F QuadLoad(const float* p, const float* second) { return _mm256_loadu2_m128(second, p); }
+    static void QuadStore(float* p, float* second, F v) { _mm256_storeu2_m128(second, p, v); }
 
     using I = __m256i;
     static I SetWords(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }

@@ -122,6 +122,10 @@ template <class L>
 void PaintRowSolidIn(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
 {
     int x = PaintSolidGroups<L>(row, cover, left, right, colour, antialias);
+    // Most rows end in whole groups: nothing is left for the narrower loops.
+    if (x == right) {
+        return;
+    }
     if constexpr (L::kLanes > 4) {
         x = PaintSolidGroups<Four>(row, cover, x, right, colour, antialias);
     }
@@ -133,6 +137,9 @@ void PaintRowRampIn(uint32_t* row, float* cover, int left, int right, const uint
                     float step, bool antialias)
 {
     int x = PaintRampGroups<L>(row, cover, left, right, ramp, size, rowStart, step, antialias);
+    if (x == right) {
+        return;
+    }
     if constexpr (L::kLanes > 4) {
         x = PaintRampGroups<Four>(row, cover, x, right, ramp, size, rowStart, step, antialias);
     }
