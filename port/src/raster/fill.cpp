@@ -143,6 +143,36 @@ void AddEdge(Raster& raster, Point p, Point q, bool convex)
     }
 }
 
+// Whether every point lies on the canvas, as nearly every shape's do: then
+// no edge of theirs needs clipping.
+bool OnCanvas(const Raster& raster, const Point* points, int count)
+{
+    const float w = static_cast<float>(raster.base.width), h = static_cast<float>(raster.base.height);
+    float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (int k = 1; k < count; ++k) {
+        minX = std::min(minX, points[k].x);
+        maxX = std::max(maxX, points[k].x);
+        minY = std::min(minY, points[k].y);
+        maxY = std::max(maxY, points[k].y);
+    }
+    return minX >= 0.0f && maxX <= w && minY >= 0.0f && maxY <= h;
+}
+
+// The closed contour's edges, from its `count` points.
+void AddContour(Raster& raster, const Point* points, int count, bool convex)
+{
+    if (OnCanvas(raster, points, count)) {
+        for (int k = 0; k < count; ++k) {
+            const Point p = points[k], q = points[k + 1 < count ? k + 1 : 0];
+            AccumulateLine(raster, p.x, p.y, q.x, q.y, convex);
+        }
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        AddEdge(raster, points[k], points[(k + 1) % count], convex);
+    }
+}
+
 // Turns every row's signed area cells into coverage.
 void ResolveRows(Raster& raster)
 {
@@ -161,9 +191,7 @@ void FillConvex(Raster& raster, const Point* points, int count, const Source& so
         return;
     }
     PrepareCover(raster);
-    for (int k = 0; k < count; ++k) {
-        AddEdge(raster, points[k], points[(k + 1) % count], true);
-    }
+    AddContour(raster, points, count, true);
     PaintConvexCover(raster, source);
 }
 
@@ -181,9 +209,7 @@ void FillContours(Raster& raster, const Point* points, const int* sizes, int con
     }
     PrepareCover(raster);
     for (int c = 0, first = 0; c < contours; first += sizes[c], ++c) {
-        for (int k = 0; k < sizes[c]; ++k) {
-            AddEdge(raster, points[first + k], points[first + (k + 1) % sizes[c]], false);
-        }
+        AddContour(raster, points + first, sizes[c], false);
     }
     ResolveRows(raster);
     PaintCover(raster, source);
