@@ -134,6 +134,17 @@ struct Eight {
     static I LoadWords(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void StoreWords(uint32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static bool NoWords(I v) { return _mm256_testz_si256(v, v) != 0; }
+    // The first n lanes (0 <= n <= 8) all ones, the rest zero; and words
+    // read and written only in the lanes such a mask holds.
+    static I FirstWords(int n)
+    {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    }
+    static I LoadWordsWhere(const uint32_t* p, I lanes)
+    {
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
+    }
+    static void StoreWordsWhere(uint32_t* p, I lanes, I v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, v); }
     static I Pick(const uint32_t* table, I index)
     {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4);

@@ -94,6 +94,19 @@ int PaintRampGroups(uint32_t* row, float* cover, int x, int right, const uint32_
     return x;
 }
 
+// A run's colour over a group of pixels. The colour is whole everywhere in
+// a run: only what it leaves of the pixels below changes from pixel to
+// pixel.
+template <class L>
+typename L::I RunOver(typename L::I pixels, uint32_t colour)
+{
+    const typename L::I source = WidenLow(L::SetWords(colour));
+    const typename L::I keeps = L::SetHalves(static_cast<uint16_t>(255u - (colour >> 24)));
+    const typename L::I low = AddHalves(source, MulUn8Lanes<L>(WidenLow(pixels), keeps));
+    const typename L::I high = AddHalves(source, MulUn8Lanes<L>(WidenHigh(pixels), keeps));
+    return Narrow(low, high);
+}
+
 template <class L>
 int PaintRunGroups(uint32_t* row, int x, int right, uint32_t colour)
 {
@@ -105,17 +118,19 @@ int PaintRunGroups(uint32_t* row, int x, int right, uint32_t colour)
         }
         return x;
     }
-    // The colour is whole everywhere in a run: only what it leaves of the
-    // pixels below changes from pixel to pixel.
-    const typename L::I source = WidenLow(sources);
-    const typename L::I keeps = L::SetHalves(static_cast<uint16_t>(keep));
     for (; x + L::kLanes <= right; x += L::kLanes) {
-        const typename L::I pixels = L::LoadWords(row + x);
-        const typename L::I low = AddHalves(source, MulUn8Lanes<L>(WidenLow(pixels), keeps));
-        const typename L::I high = AddHalves(source, MulUn8Lanes<L>(WidenHigh(pixels), keeps));
-        L::StoreWords(row + x, Narrow(low, high));
+        L::StoreWords(row + x, RunOver<L>(L::LoadWords(row + x), colour));
     }
     return x;
+}
+
+// The last pixels of a run, fewer than a group, in one group whose lanes
+// past the run are neither read nor written.
+template <class L>
+void PaintRunTail(uint32_t* row, int x, int right, uint32_t colour)
+{
+    const typename L::I lanes = L::FirstWords(right - x);
+    L::StoreWordsWhere(row + x, lanes, RunOver<L>(L::LoadWordsWhere(row + x, lanes), colour));
 }
 
 template <class L>
@@ -151,7 +166,11 @@ void PaintRunSolidIn(uint32_t* row, int left, int right, uint32_t colour)
 {
     int x = PaintRunGroups<L>(row, left, right, colour);
     if constexpr (L::kLanes > 4) {
-        x = PaintRunGroups<Four>(row, x, right, colour);
+        // A disc's inside runs end anywhere; its edges take whole groups.
+        if (x < right) {
+            PaintRunTail<L>(row, x, right, colour);
+        }
+        return;
     }
     PaintRunSolidScalar(row, x, right, colour);
 }

@@ -239,4 +239,19 @@ TEST(RasterRows, PaintRowSolid_Painted_LeavesCoverageZeroAndPixelsOutsideAlone)
     }
 }
 
+TEST(RasterRows, PaintRunSolid_EndingInsideAGroup_LeavesPixelsPastItAlone)
+{
+    for (const Lanes lanes : {Lanes::One, Lanes::Four, Lanes::Eight}) {
+        if (!port::raster::HasLanes(lanes)) {
+            continue;
+        }
+        std::vector<uint32_t> row(kWidth, 0x11223344u);
+        port::raster::LoopsOf(lanes).paintRunSolid(row.data(), 5, 30, 0xff000000u);
+        for (int x = 0; x < kWidth; ++x) {
+            const bool painted = x >= 5 && x < 30;
+            EXPECT_EQ(row[x], painted ? 0xff000000u : 0x11223344u) << "lanes " << static_cast<int>(lanes) << ", x " << x;
+        }
+    }
+}
+
 }  // namespace
