@@ -19,9 +19,11 @@ long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* 
         const float x0 = lines.start + row * lines.endStep, x1 = lines.end + row * lines.endStep;
         const float lo = Max(centre - lines.spread, Min(x0, x1));
         const float hi = Min(centre + lines.spread, Max(x0, x1));
-        const float loClamped = Min(Max(lo, 0.0f), size), hiClamped = Min(Max(hi, 0.0f), size);
-        int l = static_cast<int>(loClamped), r = static_cast<int>(hiClamped);
-        r += static_cast<int>(static_cast<float>(r) < hiClamped);
+        // The columns whose pixel centres x + 0.5 lie within lo..hi.
+        const float loClamped = Min(Max(lo - 0.5f, 0.0f), size), hiClamped = Min(Max(hi + 0.5f, 0.0f), size);
+        int l = static_cast<int>(loClamped);
+        int r = static_cast<int>(hiClamped);
+        l += static_cast<int>(static_cast<float>(l) < loClamped);
         if (!(lo <= hi) || l >= r) {
             l = 0;
             r = 0;
@@ -119,7 +121,7 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
     const __m128 centre = _mm_set1_ps(lines.centre), centreStep = _mm_set1_ps(lines.centreStep);
     const __m128 spread = _mm_set1_ps(lines.spread);
     const __m128 start = _mm_set1_ps(lines.start), end = _mm_set1_ps(lines.end), endStep = _mm_set1_ps(lines.endStep);
-    const __m128 zero = _mm_setzero_ps(), size = _mm_set1_ps(static_cast<float>(width));
+    const __m128 zero = _mm_setzero_ps(), size = _mm_set1_ps(static_cast<float>(width)), half = _mm_set1_ps(0.5f);
     const __m128i three = _mm_set1_epi32(3), groups = _mm_set1_epi32(~3);
     __m128i columns = _mm_setzero_si128();
     // Rows y..y+3, of which those from `counted` on are added to the count.
@@ -131,10 +133,10 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
         // Operand order as the scalar Min and Max pick.
         const __m128 lo = _mm_max_ps(_mm_sub_ps(middle, spread), _mm_min_ps(x0, x1));
         const __m128 hi = _mm_min_ps(_mm_add_ps(middle, spread), _mm_max_ps(x0, x1));
-        const __m128 hiClamped = _mm_min_ps(_mm_max_ps(hi, zero), size);
-        const __m128i l = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(lo, zero), size));
-        __m128i r = _mm_cvttps_epi32(hiClamped);
-        r = _mm_sub_epi32(r, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(r), hiClamped)));
+        const __m128 loClamped = _mm_min_ps(_mm_max_ps(_mm_sub_ps(lo, half), zero), size);
+        const __m128i r = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(hi, half), zero), size));
+        __m128i l = _mm_cvttps_epi32(loClamped);
+        l = _mm_sub_epi32(l, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(l), loClamped)));
         const __m128i some = _mm_and_si128(_mm_castps_si128(_mm_cmple_ps(lo, hi)), _mm_cmplt_epi32(l, r));
         const __m128i whole = _mm_add_epi32(l, _mm_and_si128(_mm_add_epi32(_mm_sub_epi32(r, l), three), groups));
         const __m128i ls = _mm_and_si128(some, l), rs = _mm_and_si128(some, whole);

@@ -45,7 +45,7 @@ struct BandSpans {
     const int* right;
 };
 
-// Where a slanted band's pixels may lie in row y: between centre - spread
+// Where a slanted band's pixel centres may lie in row y: between centre - spread
 // and centre + spread and between the lines from its two ends, every bound
 // moving by the same amount from one row to the next (row 0's given).
 struct RowLines {
@@ -54,7 +54,8 @@ struct RowLines {
 };
 
 // Sets left[y] and right[y] for rows first..last-1 to the columns of row y
-// within the lines, from the first in whole groups of four (the rows have
+// whose pixel centres lie within the lines, from the first in whole groups
+// of four (the rows have
 // room past the canvas for them), both zero where none are; widens the
 // spans spanLeft[y]..spanRight[y] to hold them. Returns how many columns
 // that makes.

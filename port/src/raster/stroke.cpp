@@ -182,8 +182,8 @@ long GatherBand(Raster& raster, const Band& s, const Reach& reach)
     // a pixel's reach wider than the band on either side.
     const float yStart = s.ay - reach.start * s.uy, yEnd = s.ay + (s.length + reach.end) * s.uy;
     const float aside = (s.half + kPixelReach) * std::fabs(s.ux);
-    BandSpans spans = {PixelFloor(std::min(yStart, yEnd) - aside - 0.5f, raster.base.height),
-                       PixelCeil(std::max(yStart, yEnd) + aside + 0.5f, raster.base.height), raster.rowLeft.data(),
+    BandSpans spans = {PixelCeil(std::min(yStart, yEnd) - aside - 0.5f, raster.base.height),
+                       PixelFloor(std::max(yStart, yEnd) + aside + 0.5f, raster.base.height), raster.rowLeft.data(),
                        raster.rowRight.data()};
     const RowBounds bounds = BoundsOf(s, reach);
     if (bounds.across && bounds.along) {
@@ -202,8 +202,9 @@ long GatherBand(Raster& raster, const Band& s, const Reach& reach)
         float lo = 0.0f, hi = 0.0f;
         int left = 0, right = 0;
         if (RowReach(s, reach, bounds, y, &lo, &hi)) {
-            left = PixelFloor(lo, width);
-            right = PixelCeil(hi, width);
+            // The columns whose pixel centres lie within lo..hi.
+            left = PixelCeil(lo - 0.5f, width);
+            right = PixelFloor(hi + 0.5f, width);
         }
         if (left < right) {
             // Whole groups of four: the row has room past the canvas for them.
