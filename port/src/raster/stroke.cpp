@@ -456,19 +456,22 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
     const size_t bands = closed ? n : n - 1;
     const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
     const bool wideAsCanvas = WideAsCanvas(raster, half);
+    const auto following = [n](size_t k) { return k + 1 == n ? 0 : k + 1; };
     // An open figure has no segment before its first.
     Segment previous = closed ? SegmentOf(c, n - 1) : Segment{}, current = SegmentOf(c, 0), next = {};
+    // Each band's start is the joint or cap the band before it ended at.
+    End start = closed ? JointEnd(previous.u, current.u, half) : CapEnd(pen.startCap, half);
     for (size_t k = 0; k < bands && *budget > 0; ++k) {
         const bool first = !closed && k == 0, last = !closed && k + 1 == bands;
+        const size_t k1 = following(k);
         if (!last) {
-            next = SegmentOf(c, (k + 1) % n);
+            next = Between(c[k1], c[following(k1)]);
         }
-        Point a = c[k], b = c[(k + 1) % n];
+        Point a = c[k], b = c[k1];
         if (wideAsCanvas && CoversCanvas(raster, a, b, half)) {
             CoverAll(raster);
             return false;
         }
-        const End start = first ? CapEnd(pen.startCap, half) : JointEnd(previous.u, current.u, half);
         const End end = last ? CapEnd(pen.endCap, half) : JointEnd(current.u, next.u, half);
         // A clipped end lies far enough off the canvas that its shape shows nowhere.
         const Point wholeA = a, wholeB = b;
@@ -484,6 +487,7 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
         }
         previous = current;
         current = next;
+        start = end;
     }
     return true;
 }
