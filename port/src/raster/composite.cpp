@@ -266,31 +266,45 @@ void PaintCover(Raster& raster, const Source& source)
     const uint32_t colour = gradient ? 0u : SolidPixel(source.colour);
     const size_t stride = CoverStride(raster);
     const RowLoops& loops = Loops();
-    RowMarks marks(raster);
-    for (int y = raster.top; y < raster.bottom; ++y) {
-        int& left = raster.spanLeft[static_cast<size_t>(y)];
-        int& right = raster.spanRight[static_cast<size_t>(y)];
-        if (left < right) {
-            float* cover = raster.cover.data() + static_cast<size_t>(y) * stride;
-            uint32_t* row = canvas.pixels + static_cast<size_t>(y) * canvas.stride;
-            // Whole groups of eight where the row has them: lanes past the
-            // span hold no coverage and leave their pixels alone, and no
-            // loop over the last few pixels is left to guess its length.
-            const int end = std::min(left + ((right - left + 7) & ~7), canvas.width);
-            if (gradient) {
-                const auto rowStart = static_cast<float>(source.gy * (y + 0.5) + source.g0);
-                loops.paintRowRamp(row, cover, left, end, source.ramp, kRampSize, rowStart,
-                                   static_cast<float>(source.gx), raster.antialias);
-            } else {
-                loops.paintRowSolid(row, cover, left, end, colour, raster.antialias);
+    int* const spanLeft = raster.spanLeft.data();
+    int* const spanRight = raster.spanRight.data();
+    float* cover = raster.cover.data() + static_cast<size_t>(raster.top) * stride;
+    uint32_t* row = canvas.pixels + static_cast<size_t>(raster.top) * canvas.stride;
+    // A row of squares at a time, the columns painted in it marked together.
+    for (int squares = raster.top; squares < raster.bottom;) {
+        const int squaresEnd = std::min(raster.bottom, ((squares >> kTileShift) + 1) << kTileShift);
+        Box painted = {canvas.width, squaresEnd, 0, squares};
+        for (int y = squares; y < squaresEnd; ++y, cover += stride, row += canvas.stride) {
+            const int left = spanLeft[y], right = spanRight[y];
+            if (left < right) {
+                // Whole groups of eight where the row has them: lanes past
+                // the span hold no coverage and leave their pixels alone,
+                // and no loop over the last few pixels is left to guess its
+                // length.
+                const int end = std::min(left + ((right - left + 7) & ~7), canvas.width);
+                if (gradient) {
+                    const auto rowStart = static_cast<float>(source.gy * (y + 0.5) + source.g0);
+                    loops.paintRowRamp(row, cover, left, end, source.ramp, kRampSize, rowStart,
+                                       static_cast<float>(source.gx), raster.antialias);
+                } else {
+                    loops.paintRowSolid(row, cover, left, end, colour, raster.antialias);
+                }
+                if (end < right) {
+                    std::fill(cover + end, cover + right, 0.0f);
+                }
+                const int shown = std::min(right, canvas.width);
+                if (left < shown) {
+                    painted = {std::min(painted.left, left), std::min(painted.top, y), std::max(painted.right, shown),
+                               y + 1};
+                }
             }
-            if (end < right) {
-                std::fill(cover + end, cover + right, 0.0f);
-            }
-            marks.Add(y, left, std::min(right, canvas.width));
+            spanLeft[y] = static_cast<int>(stride);
+            spanRight[y] = 0;
         }
-        left = static_cast<int>(stride);
-        right = 0;
+        if (!IsEmpty(painted)) {
+            MarkDrawn(raster, painted);
+        }
+        squares = squaresEnd;
     }
     raster.top = canvas.height;
     raster.bottom = 0;
