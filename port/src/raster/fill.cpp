@@ -58,14 +58,15 @@ void AccumulateLine(Raster& raster, float x0, float y0, float x1, float y1, bool
         MarkRows(raster, first, last);
     }
     float x = x0;
-    for (int y = first; y < last; ++y) {
+    float* cell = cells + static_cast<size_t>(first) * stride;
+    for (int y = first; y < last; ++y, cell += stride) {
         const float dy = std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0);
         const float next = x + slope * dy;
         const float d = dy * winding;
         const float lo = std::min(limit, std::max(0.0f, std::min(x, next)));
         const float hi = std::min(limit, std::max(0.0f, std::max(x, next)));
-        float* cell = cells + static_cast<size_t>(y) * stride;
-        const int i0 = PixelFloor(lo, width);
+        // lo lies within the canvas already.
+        const int i0 = static_cast<int>(lo);
         const float loFloor = static_cast<float>(i0);
         if (hi <= loFloor + 1.0f) {
             // Within one cell: the area right of the edge's mean x.
