@@ -107,6 +107,14 @@ bool ClipSegment(Point& a, Point& b, double left, double top, double right, doub
 // little more.
 constexpr float kPixelReach = 0.75f;
 
+// Across a band, or along it, a pixel reaches only half its width seen
+// along the band's direction; a little more covers rounding.
+float SideReach(const Band& s)
+{
+    constexpr float kRoundingRoom = 0.01f;
+    return s.spread.half + kRoundingRoom;
+}
+
 // How far before its start and past its end a band's pixel centres can
 // take coverage from it.
 struct Reach {
@@ -134,7 +142,7 @@ RowBounds BoundsOf(const Band& s, const Reach& reach)
     // Across: |qy ux - qx uy| <= half, so qx lies within half / |uy| of qy ux / uy.
     r.centre = s.ax + qy * s.ux * s.inverseUy;
     r.centreStep = s.ux * s.inverseUy;
-    r.spread = (s.half + kPixelReach) * std::fabs(s.inverseUy);
+    r.spread = (s.half + SideReach(s)) * std::fabs(s.inverseUy);
     // Along: t = qx ux + qy uy between the ends and their reach.
     const float before = -reach.start;
     const float after = s.length + reach.end;
@@ -154,7 +162,7 @@ bool RowReach(const Band& s, const Reach& reach, const RowBounds& r, int y, floa
         const float centre = r.centre + row * r.centreStep;
         left = centre - r.spread;
         right = centre + r.spread;
-    } else if (std::fabs(qy) > s.half + kPixelReach) {
+    } else if (std::fabs(qy) > s.half + SideReach(s)) {
         return false;
     }
     if (r.along) {
@@ -181,7 +189,7 @@ long GatherBand(Raster& raster, const Band& s, const Reach& reach)
     // rectangle from reach.start before its start to reach.end past its end,
     // a pixel's reach wider than the band on either side.
     const float yStart = s.ay - reach.start * s.uy, yEnd = s.ay + (s.length + reach.end) * s.uy;
-    const float aside = (s.half + kPixelReach) * std::fabs(s.ux);
+    const float aside = (s.half + SideReach(s)) * std::fabs(s.ux);
     BandSpans spans = {PixelCeil(std::min(yStart, yEnd) - aside - 0.5f, raster.base.height),
                        PixelFloor(std::max(yStart, yEnd) + aside + 0.5f, raster.base.height), raster.rowLeft.data(),
                        raster.rowRight.data()};
@@ -431,14 +439,16 @@ void SetNeighbours(Band& band, Point a, Point b, const Segment* before, const Se
     }
 }
 
-// How far past an end the band's pixels reach: a flat end's extension, a
-// round end's disc, or where a neighbour covers the rest, only the outer
-// wedge the turn from `u` to `v` opens, which reaches as far along the band
-// as the sine of the turn takes the disc's edge.
-float EndReach(const End& end, float half, bool neighbourCovers, Point u, Point v)
+// How far past an end the band's pixels reach: a flat end's extension and
+// a pixel's reach along the band, a round end's disc, or where a neighbour
+// covers the rest, only the outer wedge the turn from `u` to `v` opens,
+// which reaches as far along the band as the sine of the turn takes the
+// disc's edge.
+float EndReach(const End& end, const Band& band, bool neighbourCovers, Point u, Point v)
 {
+    const float half = band.half;
     if (!end.round) {
-        return end.extend + kPixelReach;
+        return end.extend + SideReach(band);
     }
     const float disc = half + kPixelReach;
     const float cosTurn = u.x * v.x + u.y * v.y;
@@ -481,8 +491,8 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
             const bool cut = a.x != wholeA.x || a.y != wholeA.y || b.x != wholeB.x || b.y != wholeB.y;
             Band band = MakeBand(a, cut ? Between(a, b) : current, half, start, end);
             SetNeighbours(band, a, b, before, after);
-            const Reach reach = {EndReach(start, half, before != nullptr, previous.u, current.u),
-                                 EndReach(end, half, after != nullptr, current.u, next.u)};
+            const Reach reach = {EndReach(start, band, before != nullptr, previous.u, current.u),
+                                 EndReach(end, band, after != nullptr, current.u, next.u)};
             *budget -= GatherBand(raster, band, reach);
         }
         previous = current;
