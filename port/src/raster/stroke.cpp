@@ -66,6 +66,19 @@ Band MakeBand(Point a, const Segment& segment, float half, End start, End end)
     return s;
 }
 
+// Whether every point lies within the box.
+bool Within(const std::vector<Point>& points, double left, double top, double right, double bottom)
+{
+    float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (const Point& p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return minX >= left && maxX <= right && minY >= top && maxY <= bottom;
+}
+
 // Keeps the part of a..b within the box, in double so that far-off points
 // lose no precision; false when nothing is left.
 bool ClipSegment(Point& a, Point& b, double left, double top, double right, double bottom)
@@ -466,6 +479,8 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
     const size_t bands = closed ? n : n - 1;
     const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
     const bool wideAsCanvas = WideAsCanvas(raster, half);
+    // As nearly every figure is: no segment of it needs clipping.
+    const bool inside = Within(c, -pad, -pad, raster.base.width + pad, raster.base.height + pad);
     const auto following = [n](size_t k) { return k + 1 == n ? 0 : k + 1; };
     // An open figure has no segment before its first.
     Segment previous = closed ? SegmentOf(c, n - 1) : Segment{}, current = SegmentOf(c, 0), next = {};
@@ -485,10 +500,11 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
         const End end = last ? CapEnd(pen.endCap, half) : JointEnd(current.u, next.u, half);
         // A clipped end lies far enough off the canvas that its shape shows nowhere.
         const Point wholeA = a, wholeB = b;
-        if (ClipSegment(a, b, -pad, -pad, raster.base.width + pad, raster.base.height + pad)) {
+        if (inside || ClipSegment(a, b, -pad, -pad, raster.base.width + pad, raster.base.height + pad)) {
             const Segment* before = first || !Covers(previous, half) ? nullptr : &previous;
             const Segment* after = last || !Covers(next, half) ? nullptr : &next;
-            const bool cut = a.x != wholeA.x || a.y != wholeA.y || b.x != wholeB.x || b.y != wholeB.y;
+            const bool cut =
+                !inside && (a.x != wholeA.x || a.y != wholeA.y || b.x != wholeB.x || b.y != wholeB.y);
             Band band = MakeBand(a, cut ? Between(a, b) : current, half, start, end);
             SetNeighbours(band, a, b, before, after);
             const Reach reach = {EndReach(start, band, before != nullptr, previous.u, current.u),
