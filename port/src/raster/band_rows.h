@@ -186,10 +186,11 @@ struct RowLanes {
     }
 };
 
-// The band's coverage of the group of pixels from column x on, made for
-// its kind so that it holds only the tests that kind needs: wider than a
-// pixel or not, with a flat end (whose distance along matters) or not, with
-// a round end (beyond which its disc takes over) or not.
+// The band's coverage of a group of pixels whose centres lie qx across
+// and r.qy down from the band's start, made for its kind so that it holds
+// only the tests that kind needs: wider than a pixel or not, with a flat
+// end (whose distance along matters) or not, with a round end (beyond
+// which its disc takes over) or not.
 template <class L, bool kWide, bool kFlatEnd, bool kRoundEnd>
 [[gnu::always_inline]] inline typename L::F GroupCoverage(const BandLanes<L>& b, const RowLanes<L>& r,
                                                           typename L::F qx)

@@ -144,7 +144,10 @@ struct Eight {
     {
         return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
     }
-    static void StoreWordsWhere(uint32_t* p, I lanes, I v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, v); }
+    static void StoreWordsWhere(uint32_t* p, I lanes, I v)
+    {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, v);
+    }
     static I Pick(const uint32_t* table, I index)
     {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4);

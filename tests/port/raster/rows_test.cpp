@@ -249,7 +249,8 @@ TEST(RasterRows, PaintRunSolid_EndingInsideAGroup_LeavesPixelsPastItAlone)
         port::raster::LoopsOf(lanes).paintRunSolid(row.data(), 5, 30, 0xff000000u);
         for (int x = 0; x < kWidth; ++x) {
             const bool painted = x >= 5 && x < 30;
-            EXPECT_EQ(row[x], painted ? 0xff000000u : 0x11223344u) << "lanes " << static_cast<int>(lanes) << ", x " << x;
+            EXPECT_EQ(row[x], painted ? 0xff000000u : 0x11223344u)
+                << "lanes " << static_cast<int>(lanes) << ", x " << x;
         }
     }
 }
