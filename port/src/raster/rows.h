@@ -45,9 +45,10 @@ struct BandSpans {
     const int* right;
 };
 
-// Where a slanted band's pixel centres may lie in row y: between centre - spread
-// and centre + spread and between the lines from its two ends, every bound
-// moving by the same amount from one row to the next (row 0's given).
+// Where a slanted band's pixel centres may lie in row y: between
+// centre - spread and centre + spread and between the lines from its two
+// ends, every bound moving by the same amount from one row to the next
+// (row 0's given).
 struct RowLines {
     float centre, centreStep, spread;
     float start, end, endStep;
@@ -55,10 +56,9 @@ struct RowLines {
 
 // Sets left[y] and right[y] for rows first..last-1 to the columns of row y
 // whose pixel centres lie within the lines, from the first in whole groups
-// of four (the rows have
-// room past the canvas for them), both zero where none are; widens the
-// spans spanLeft[y]..spanRight[y] to hold them. Returns how many columns
-// that makes.
+// of four (the rows have room past the canvas for them), both zero where
+// none are; widens the spans spanLeft[y]..spanRight[y] to hold them.
+// Returns how many columns that makes.
 long SpanRows(const RowLines& lines, int first, int last, int width, int* left, int* right, int* spanLeft,
               int* spanRight);
 long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* left, int* right, int* spanLeft,
