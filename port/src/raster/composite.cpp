@@ -273,42 +273,27 @@ void PaintCover(Raster& raster, const Source& source)
     const auto step = static_cast<float>(source.gx);
     float* cover = raster.cover.data() + static_cast<size_t>(raster.top) * stride;
     uint32_t* row = canvas.pixels + static_cast<size_t>(raster.top) * canvas.stride;
-    // A row of squares at a time, the columns painted in it marked together.
-    for (int squares = raster.top; squares < raster.bottom;) {
-        const int squaresEnd = std::min(raster.bottom, ((squares >> kTileShift) + 1) << kTileShift);
-        int paintedLeft = width, paintedTop = squaresEnd, paintedRight = 0, paintedBottom = squares;
-        for (int y = squares; y < squaresEnd; ++y, cover += stride, row += canvas.stride) {
-            const int left = spanLeft[y], right = spanRight[y];
-            if (left < right) {
-                // Whole groups of eight where the row has them: lanes past
-                // the span hold no coverage and leave their pixels alone,
-                // and no loop over the last few pixels is left to guess its
-                // length.
-                const int end = std::min(left + ((right - left + 7) & ~7), width);
-                if (gradient) {
-                    const auto rowStart = static_cast<float>(source.gy * (y + 0.5) + source.g0);
-                    loops.paintRowRamp(row, cover, left, end, source.ramp, kRampSize, rowStart, step, antialias);
-                } else {
-                    loops.paintRowSolid(row, cover, left, end, colour, antialias);
-                }
-                if (end < right) {
-                    std::fill(cover + end, cover + right, 0.0f);
-                }
-                const int shown = std::min(right, width);
-                if (left < shown) {
-                    paintedLeft = std::min(paintedLeft, left);
-                    paintedTop = std::min(paintedTop, y);
-                    paintedRight = std::max(paintedRight, shown);
-                    paintedBottom = y + 1;
-                }
+    RowMarks marks(raster);
+    for (int y = raster.top; y < raster.bottom; ++y, cover += stride, row += canvas.stride) {
+        const int left = spanLeft[y], right = spanRight[y];
+        if (left < right) {
+            // Whole groups of eight where the row has them: lanes past the
+            // span hold no coverage and leave their pixels alone, and no
+            // loop over the last few pixels is left to guess its length.
+            const int end = std::min(left + ((right - left + 7) & ~7), width);
+            if (gradient) {
+                const auto rowStart = static_cast<float>(source.gy * (y + 0.5) + source.g0);
+                loops.paintRowRamp(row, cover, left, end, source.ramp, kRampSize, rowStart, step, antialias);
+            } else {
+                loops.paintRowSolid(row, cover, left, end, colour, antialias);
             }
-            spanLeft[y] = static_cast<int>(stride);
-            spanRight[y] = 0;
+            if (end < right) {
+                std::fill(cover + end, cover + right, 0.0f);
+            }
+            marks.Add(y, left, std::min(right, width));
         }
-        if (paintedLeft < paintedRight) {
-            MarkDrawn(raster, {paintedLeft, paintedTop, paintedRight, paintedBottom});
-        }
-        squares = squaresEnd;
+        spanLeft[y] = static_cast<int>(stride);
+        spanRight[y] = 0;
     }
     raster.top = canvas.height;
     raster.bottom = 0;

@@ -144,25 +144,11 @@ void AddEdge(Raster& raster, Point p, Point q, bool convex)
     }
 }
 
-// Whether every point lies on the canvas, as nearly every shape's do: then
-// no edge of theirs needs clipping.
-bool OnCanvas(const Raster& raster, const Point* points, int count)
-{
-    const float w = static_cast<float>(raster.base.width), h = static_cast<float>(raster.base.height);
-    float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-    for (int k = 1; k < count; ++k) {
-        minX = std::min(minX, points[k].x);
-        maxX = std::max(maxX, points[k].x);
-        minY = std::min(minY, points[k].y);
-        maxY = std::max(maxY, points[k].y);
-    }
-    return minX >= 0.0f && maxX <= w && minY >= 0.0f && maxY <= h;
-}
-
 // The closed contour's edges, from its `count` points.
 void AddContour(Raster& raster, const Point* points, int count, bool convex)
 {
-    if (OnCanvas(raster, points, count)) {
+    // As nearly every contour is: wholly on the canvas.
+    if (PointsWithin(points, count, 0.0, 0.0, raster.base.width, raster.base.height)) {
         for (int k = 0; k < count; ++k) {
             const Point p = points[k], q = points[k + 1 < count ? k + 1 : 0];
             AccumulateLine(raster, p.x, p.y, q.x, q.y, convex);

@@ -39,6 +39,20 @@ inline bool Finite(const Point* points, int count)
     return true;
 }
 
+// Whether every one of the points lies within the box, edges included:
+// then no edge or segment between them needs clipping to it.
+inline bool PointsWithin(const Point* points, int count, double left, double top, double right, double bottom)
+{
+    float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (int k = 1; k < count; ++k) {
+        minX = std::min(minX, points[k].x);
+        maxX = std::max(maxX, points[k].x);
+        minY = std::min(minY, points[k].y);
+        maxY = std::max(maxY, points[k].y);
+    }
+    return minX >= left && maxX <= right && minY >= top && maxY <= bottom;
+}
+
 // A filled polygon's cells left..right-1 of one row: their signed areas
 // summed from `sum` into coverage, its size capped at one so either winding
 // fills; returns the sum after them.

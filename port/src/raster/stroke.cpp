@@ -66,19 +66,6 @@ Band MakeBand(Point a, const Segment& segment, float half, End start, End end)
     return s;
 }
 
-// Whether every point lies within the box.
-bool Within(const std::vector<Point>& points, double left, double top, double right, double bottom)
-{
-    float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-    for (const Point& p : points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return minX >= left && maxX <= right && minY >= top && maxY <= bottom;
-}
-
 // Keeps the part of a..b within the box, in double so that far-off points
 // lose no precision; false when nothing is left.
 bool ClipSegment(Point& a, Point& b, double left, double top, double right, double bottom)
@@ -480,7 +467,8 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
     const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
     const bool wideAsCanvas = WideAsCanvas(raster, half);
     // As nearly every figure is: no segment of it needs clipping.
-    const bool inside = Within(c, -pad, -pad, raster.base.width + pad, raster.base.height + pad);
+    const bool inside = PointsWithin(c.data(), static_cast<int>(n), -pad, -pad, raster.base.width + pad,
+                                     raster.base.height + pad);
     const auto following = [n](size_t k) { return k + 1 == n ? 0 : k + 1; };
     // An open figure has no segment before its first.
     Segment previous = closed ? SegmentOf(c, n - 1) : Segment{}, current = SegmentOf(c, 0), next = {};
