@@ -314,13 +314,14 @@ void AwaitLastPut(X11Session& session, const Overlay& overlay) {
 }
 
 // The image and the bounding shape brought up to the window's pixels: the
-// changed part alone while the image holds the last frame the way this
+// damaged parts alone while the image holds the last frame the way this
 // desktop takes it, else all of it.
-void ShowPixels(X11Session& session, Overlay& overlay, const WindowState& state) {
+void ShowPixels(X11Session& session, Overlay& overlay, const WindowState& state,
+                const std::vector<ShapeRect>& damaged) {
     const bool holdsLast = overlay.presented && overlay.image && overlay.image->width == state.width &&
                            overlay.image->height == state.height && overlay.filledComposited == session.composited;
     if (!EnsureImage(session, overlay, state.width, state.height)) return;
-    const std::vector<ShapeRect> parts = holdsLast ? Damaged(state) : std::vector{Whole(state)};
+    const std::vector<ShapeRect> parts = holdsLast ? damaged : std::vector{Whole(state)};
     if (parts.empty()) return;
     if (overlay.shmAttached && overlay.presented) AwaitLastPut(session, overlay);
     for (const ShapeRect& part : parts) FillImage(session, overlay, state, part);
@@ -493,8 +494,9 @@ void Present(const WindowState& state) {
     if (!overlay) return;
     x11::Place(session, *overlay, state);
     const bool hasPixels = x11::HoldsPixels(state);
-    if (hasPixels) x11::ShowPixels(session, *overlay, state);
-    x11::ShapeInputFor(session, *overlay, state, hasPixels ? x11::Damaged(state) : std::vector<x11::ShapeRect>{});
+    const std::vector<x11::ShapeRect> damaged = hasPixels ? x11::Damaged(state) : std::vector<x11::ShapeRect>{};
+    if (hasPixels) x11::ShowPixels(session, *overlay, state, damaged);
+    x11::ShapeInputFor(session, *overlay, state, damaged);
     if (overlay->mapped && overlay->restacked) x11::StackAboveManaged(session, *overlay);
 }
 
