@@ -27,8 +27,7 @@ public:
     virtual ~Painter() = default;
 
     virtual void Begin(const PaintArea& area) = 0;
-    // Ends the pass; layers still pushed, and any shape held back, are
-    // dropped unpainted: the pixels may be gone.
+    // Ends the pass; layers still pushed are dropped unpainted.
     virtual void End() = 0;
 
     // Only ever an invertible transform.
@@ -47,9 +46,8 @@ public:
     virtual void PopLayer(float opacity) = 0;
 
     // Marks the canvas squares this pass has changed so far; all of them
-    // when the painter cannot tell. A painter that holds a shape back to
-    // paint it with the next one paints it first.
-    virtual void AddDrawn(raster::Tiles& tiles) = 0;
+    // when the painter cannot tell.
+    virtual void AddDrawn(raster::Tiles& tiles) const = 0;
 };
 
 std::unique_ptr<Painter> MakeOwnPainter();

@@ -1,6 +1,5 @@
 // Our own painter: maps each shape onto the canvas and hands it to the
 // rasteriser. Ellipses become polygons fine enough that no pixel can tell.
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -29,50 +28,32 @@ int SidesFor(double radius, double flatness)
     return static_cast<int>(std::min<double>(kMostSides, std::max<double>(kFewestSides, sides)));
 }
 
-bool SamePoints(const std::vector<raster::Point>& a, const std::vector<raster::Point>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](raster::Point p, raster::Point q) { return p.x == q.x && p.y == q.y; });
-}
-
 class OwnPainter final : public Painter {
 public:
     void Begin(const PaintArea& area) override
     {
-        held_.waiting = false;
         origin_ = {area.originX, area.originY};
         raster::Begin(raster_, area.canvas);
         UpdateToCanvas();
     }
 
-    void End() override
-    {
-        held_.waiting = false;
-        raster::End(raster_);
-    }
+    void End() override { raster::End(raster_); }
 
     void SetTransform(const D2D1_MATRIX_3X2_F& transform) override
     {
-        PaintHeld();
         transform_ = transform;
         UpdateToCanvas();
     }
 
-    void SetAntialias(bool on) override
-    {
-        PaintHeld();
-        raster_.antialias = on;
-    }
+    void SetAntialias(bool on) override { raster_.antialias = on; }
 
     void Clear(const D2D1_COLOR_F& c, const raster::Box& area) override
     {
-        PaintHeld();
         raster::Clear(raster_, area, {c.r, c.g, c.b, c.a});
     }
 
     void FillEllipse(const D2D1_ELLIPSE& ellipse, const Paint& paint) override
     {
-        PaintHeld();
         raster::Source source;
         if (!paint.ToSource(toCanvas_, &source)) {
             return;
@@ -87,7 +68,6 @@ public:
     // smooth curve has none.
     void DrawEllipse(const D2D1_ELLIPSE& ellipse, float width, const StrokeStyle* style, const Paint& paint) override
     {
-        PaintHeld();
         raster::Source source;
         if (!paint.ToSource(toCanvas_, &source)) {
             return;
@@ -112,66 +92,15 @@ public:
         for (UINT k = 0; k < count; ++k) {
             points_[k] = Map(points[k].x, points[k].y);
         }
-        const raster::Pen pen = StrokeStyle::PenFor(style, width * scale_);
-        if (held_.waiting && SamePoints(held_.points, points_)) {
-            held_.waiting = false;
-            raster::StrokePolylineTwice(raster_, points_.data(), static_cast<int>(count), false, held_.pen,
-                                        held_.colour, pen, source);
-            return;
-        }
-        PaintHeld();
-        if (source.ramp == nullptr) {
-            // A glow is stroked in one colour, and the line it glows
-            // around through the same points next.
-            held_.waiting = true;
-            held_.points.swap(points_);
-            held_.pen = pen;
-            held_.colour = source.colour;
-            return;
-        }
-        raster::StrokePolyline(raster_, points_.data(), static_cast<int>(count), false, pen, source);
+        raster::StrokePolyline(raster_, points_.data(), static_cast<int>(count), false,
+                               StrokeStyle::PenFor(style, width * scale_), source);
     }
 
-    void PushLayer() override
-    {
-        PaintHeld();
-        raster::PushLayer(raster_);
-    }
-
-    void PopLayer(float opacity) override
-    {
-        PaintHeld();
-        raster::PopLayer(raster_, opacity);
-    }
-
-    void AddDrawn(raster::Tiles& tiles) override
-    {
-        PaintHeld();
-        raster::AddTiles(tiles, raster_.drawn);
-    }
+    void PushLayer() override { raster::PushLayer(raster_); }
+    void PopLayer(float opacity) override { raster::PopLayer(raster_, opacity); }
+    void AddDrawn(raster::Tiles& tiles) const override { raster::AddTiles(tiles, raster_.drawn); }
 
 private:
-    // A figure in one colour, held back in case the next call strokes the
-    // same points again, so that both paint in one pass.
-    struct Held {
-        bool waiting = false;
-        std::vector<raster::Point> points;  // on the canvas
-        raster::Pen pen;
-        raster::Colour colour;
-    };
-
-    void PaintHeld()
-    {
-        if (!held_.waiting) {
-            return;
-        }
-        held_.waiting = false;
-        raster::Source source;
-        source.colour = held_.colour;
-        raster::StrokePolyline(raster_, held_.points.data(), static_cast<int>(held_.points.size()), false, held_.pen,
-                               source);
-    }
-
     void UpdateToCanvas()
     {
         toCanvas_ = transform_;
@@ -270,7 +199,6 @@ private:
     D2D1_MATRIX_3X2_F toCanvas_ = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};  // user space onto canvas pixels
     float scale_ = 1.0f;                                               // how much the transform widens a stroke
     std::vector<raster::Point> points_;                                // scratch, reused shape to shape
-    Held held_;                                                        // set by DrawFigure, painted by the next call
 };
 
 }  // namespace

@@ -709,57 +709,6 @@ TEST_F(D2DTest, DrawGeometry_OpenFigure_TracedPointByPointAndStrokedWithTheStyle
     round->Release();
 }
 
-// A figure in one colour may wait to be painted with the next call; what
-// that call draws still lands on top of it, and a pass ending paints it.
-TEST_F(D2DTest, DrawGeometry_OneColourThenAnyCall_PaintedInCallOrder)
-{
-    HRESULT closed = E_FAIL;
-    ID2D1PathGeometry* geometry = NewGeometry(OpenLine, &closed);
-    ASSERT_EQ(closed, S_OK);
-    ID2D1SolidColorBrush* blue = nullptr;
-    const D2D1_COLOR_F opaqueBlue = {0.0f, 0.0f, 1.0f, 1.0f};
-    ASSERT_EQ(target->CreateSolidColorBrush(&opaqueBlue, nullptr, &blue), S_OK);
-    struct Case {
-        const char* name;
-        std::function<void()> next;
-        bool blueOnTop;  // at (30, 10), on the figure's first line
-    };
-    const Case cases[] = {
-        {"the same figure, narrower", [&] { target->DrawGeometry(geometry, blue, 2.0f, nullptr); }, true},
-        {"aliasing, then the same figure",
-         [&] {
-             target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
-             target->DrawGeometry(geometry, blue, 2.0f, nullptr);
-         },
-         true},
-        {"a disc", [&] { Fill(30.0f, 10.0f, 2.0f, blue); }, true},
-        {"a layer",
-         [&] {
-             const D2D1_LAYER_PARAMETERS whole = rastertest::WholeLayer(1.0f);
-             target->PushLayer(&whole, nullptr);
-             Fill(30.0f, 10.0f, 2.0f, blue);
-             target->PopLayer();
-         },
-         true},
-        {"nothing", [] {}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        target->BeginDraw();
-        target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-        target->Clear(nullptr);
-        SetColour({1.0f, 0.0f, 0.0f, 1.0f});
-        target->DrawGeometry(geometry, brush, 6.0f, nullptr);
-        c.next();
-        target->EndDraw(nullptr, nullptr);
-        EXPECT_EQ(Pixel(30, 10).b, c.blueOnTop ? 255 : 0);
-        EXPECT_EQ(Pixel(30, 10).r, c.blueOnTop ? 0 : 255);
-        EXPECT_EQ(Pixel(30, 12).r, 255);  // within the red figure's width only
-    }
-    blue->Release();
-    geometry->Release();
-}
-
 TEST_F(D2DTest, DrawGeometry_SinkNotClosedOrMisused_TracesNoPointsAndDrawsNothing)
 {
     struct Case {

@@ -248,11 +248,6 @@ void PrepareCover(Raster& raster)
         raster.cover.assign(size, 0.0f);
         raster.spanLeft.assign(static_cast<size_t>(height), width + kCoverPadding);
         raster.spanRight.assign(static_cast<size_t>(height), 0);
-        raster.heldCover.assign(size, 0.0f);
-        raster.heldLeft.assign(static_cast<size_t>(height), width + kCoverPadding);
-        raster.heldRight.assign(static_cast<size_t>(height), 0);
-        raster.heldTop = height;
-        raster.heldBottom = 0;
         raster.rowLeft.assign(static_cast<size_t>(height), 0);
         raster.rowRight.assign(static_cast<size_t>(height), 0);
         for (int side = 0; side < 2; ++side) {
@@ -302,52 +297,6 @@ void PaintCover(Raster& raster, const Source& source)
     }
     raster.top = canvas.height;
     raster.bottom = 0;
-}
-
-void HoldCover(Raster& raster)
-{
-    std::swap(raster.cover, raster.heldCover);
-    std::swap(raster.spanLeft, raster.heldLeft);
-    std::swap(raster.spanRight, raster.heldRight);
-    std::swap(raster.top, raster.heldTop);
-    std::swap(raster.bottom, raster.heldBottom);
-}
-
-void PaintCoverTwice(Raster& raster, Colour under, const Source& over)
-{
-    const Canvas canvas = Target(raster);
-    RowPair pair = {SolidPixel(under), over.ramp != nullptr ? 0u : SolidPixel(over.colour), over.ramp, kRampSize,
-                    0.0f, static_cast<float>(over.gx)};
-    const size_t stride = CoverStride(raster);
-    const RowLoops& loops = Loops();
-    const int width = canvas.width;
-    const bool antialias = raster.antialias;
-    const int top = std::min(raster.top, raster.heldTop), bottom = std::max(raster.bottom, raster.heldBottom);
-    RowMarks marks(raster);
-    for (int y = top; y < bottom; ++y) {
-        const size_t at = static_cast<size_t>(y);
-        // Either span may be empty: one stroke can reach rows the other does not.
-        const int left = std::min(raster.heldLeft[at], raster.spanLeft[at]);
-        const int right = std::max(raster.heldRight[at], raster.spanRight[at]);
-        if (left < right) {
-            float* lower = raster.heldCover.data() + at * stride;
-            float* upper = raster.cover.data() + at * stride;
-            // Whole groups of eight, as PaintCover paints them.
-            const int end = std::min(left + ((right - left + 7) & ~7), width);
-            pair.rowStart = static_cast<float>(over.gy * (y + 0.5) + over.g0);
-            loops.paintRowPair(canvas.pixels + at * static_cast<size_t>(canvas.stride), lower, upper, left, end, pair,
-                               antialias);
-            if (end < right) {
-                std::fill(lower + end, lower + right, 0.0f);
-                std::fill(upper + end, upper + right, 0.0f);
-            }
-            marks.Add(y, left, std::min(right, width));
-        }
-        raster.heldLeft[at] = raster.spanLeft[at] = static_cast<int>(stride);
-        raster.heldRight[at] = raster.spanRight[at] = 0;
-    }
-    raster.top = raster.heldTop = canvas.height;
-    raster.bottom = raster.heldBottom = 0;
 }
 
 namespace {

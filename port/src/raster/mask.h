@@ -102,12 +102,6 @@ inline void MarkSpan(Raster& raster, int y, int left, int right)
 
 // Paints the gathered coverage with the source and zeroes the scratch.
 void PaintCover(Raster& raster, const Source& source);
-// Holds the gathered coverage back, leaving the scratch free for the next
-// shape's; the held coverage must have been painted.
-void HoldCover(Raster& raster);
-// Paints the held coverage in `under`, then over it the gathered coverage
-// with `over`, in one pass, and zeroes both.
-void PaintCoverTwice(Raster& raster, Colour under, const Source& over);
 // The same for a convex fill whose cells still hold their signed areas:
 // each row's two sides summed cell by cell, the run between them painted
 // at the coverage the first side leaves.

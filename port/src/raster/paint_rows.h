@@ -94,52 +94,6 @@ int PaintRampGroups(uint32_t* row, float* cover, int x, int right, const uint32_
     return x;
 }
 
-// Two coverages over the group's pixels in one pass: the colour under
-// through the first, then the colour or gradient over through the second.
-template <class L, bool kRamp>
-int PaintPairGroups(uint32_t* row, float* under, float* over, int x, int right, const RowPair& pair, bool antialias)
-{
-    const typename L::I underColour = L::SetWords(pair.under), overColour = L::SetWords(pair.over);
-    const typename L::F last = L::Set(static_cast<float>(pair.size - 1));
-    const typename L::F start = L::Set(pair.rowStart), steps = L::Set(pair.step), half = L::Set(0.5f);
-    for (; x + L::kLanes <= right; x += L::kLanes) {
-        const typename L::I m = MaskLanes<L>(under + x, antialias);
-        const typename L::I n = MaskLanes<L>(over + x, antialias);
-        const bool noneUnder = L::NoWords(m), noneOver = L::NoWords(n);
-        if (noneUnder && noneOver) {
-            continue;
-        }
-        const typename L::I pixels = L::LoadWords(row + x);
-        typename L::I low = WidenLow(pixels), high = WidenHigh(pixels);
-        if (!noneUnder) {
-            low = OverLanes<L>(WidenLow(underColour), MasksLow(m), low);
-            high = OverLanes<L>(WidenHigh(underColour), MasksHigh(m), high);
-        }
-        if (!noneOver) {
-            typename L::I sources = overColour;
-            if constexpr (kRamp) {
-                const typename L::F t = Add(start, Mul(steps, L::Centres(x)));
-                const typename L::F k = MinOf(MaxOf(Add(Mul(t, last), half), L::Zero()), last);
-                sources = L::Pick(pair.ramp, Truncate(k));
-            }
-            low = OverLanes<L>(WidenLow(sources), MasksLow(n), low);
-            high = OverLanes<L>(WidenHigh(sources), MasksHigh(n), high);
-        }
-        L::StoreWords(row + x, Narrow(low, high));
-    }
-    return x;
-}
-
-template <class L>
-int PaintPairGroupsOf(uint32_t* row, float* under, float* over, int x, int right, const RowPair& pair,
-                      bool antialias)
-{
-    if (pair.ramp != nullptr) {
-        return PaintPairGroups<L, true>(row, under, over, x, right, pair, antialias);
-    }
-    return PaintPairGroups<L, false>(row, under, over, x, right, pair, antialias);
-}
-
 // A run's colour over a group of pixels. The colour is whole everywhere in
 // a run: only what it leaves of the pixels below changes from pixel to
 // pixel.
@@ -205,20 +159,6 @@ void PaintRowRampIn(uint32_t* row, float* cover, int left, int right, const uint
         x = PaintRampGroups<Four>(row, cover, x, right, ramp, size, rowStart, step, antialias);
     }
     PaintRowRampScalar(row, cover, x, right, ramp, size, rowStart, step, antialias);
-}
-
-template <class L>
-void PaintRowPairIn(uint32_t* row, float* under, float* over, int left, int right, const RowPair& pair,
-                    bool antialias)
-{
-    int x = PaintPairGroupsOf<L>(row, under, over, left, right, pair, antialias);
-    if (x == right) {
-        return;
-    }
-    if constexpr (L::kLanes > 4) {
-        x = PaintPairGroupsOf<Four>(row, under, over, x, right, pair, antialias);
-    }
-    PaintRowPairScalar(row, under, over, x, right, pair, antialias);
 }
 
 template <class L>

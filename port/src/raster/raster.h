@@ -123,13 +123,6 @@ struct Raster {
     std::vector<int> spanRight;  // per row, one past the last
     int top = 0;
     int bottom = 0;
-    // A stroke's coverage held back, as the five above, while the stroke
-    // drawn over it gathers its own, so that both paint in one pass.
-    std::vector<float> heldCover;
-    std::vector<int> heldLeft;
-    std::vector<int> heldRight;
-    int heldTop = 0;
-    int heldBottom = 0;
     std::vector<int> rowLeft;    // a band's columns per row, reused band to band
     std::vector<int> rowRight;
     // A convex fill's cells touched per row by its edges going down (0) and
@@ -157,11 +150,6 @@ void FillConvex(Raster& raster, const Point* points, int count, const Source& so
 void FillContours(Raster& raster, const Point* points, const int* sizes, int contours, const Source& source);
 void StrokePolyline(Raster& raster, const Point* points, int count, bool closed, const Pen& pen,
                     const Source& source);
-// One polyline stroked twice, with `under` in one colour and then with
-// `over` on top: what the two StrokePolyline calls paint, to the bit, in one
-// pass over the pixels (a glow under a line reads and writes them once).
-void StrokePolylineTwice(Raster& raster, const Point* points, int count, bool closed, const Pen& under,
-                         Colour underColour, const Pen& over, const Source& overSource);
 
 // Draws into a fresh transparent layer until the matching PopLayer, which
 // composites the group at `opacity`; a pop without a push does nothing.

@@ -90,31 +90,6 @@ void PaintRowRampScalar(uint32_t* row, float* cover, int left, int right, const 
     }
 }
 
-void PaintRowPairScalar(uint32_t* row, float* under, float* over, int left, int right, const RowPair& pair,
-                        bool antialias)
-{
-    const float last = static_cast<float>(pair.size - 1);
-    for (int x = left; x < right; ++x) {
-        const uint32_t m = CoverageByte(under[x], antialias);
-        const uint32_t n = CoverageByte(over[x], antialias);
-        under[x] = 0.0f;
-        over[x] = 0.0f;
-        uint32_t pixel = row[x];
-        if (m != 0) {
-            pixel = Over(m == 255 ? pair.under : Scale(pair.under, m), pixel);
-        }
-        if (n != 0) {
-            uint32_t colour = pair.over;
-            if (pair.ramp != nullptr) {
-                const float t = pair.rowStart + pair.step * (static_cast<float>(x) + 0.5f);
-                colour = pair.ramp[static_cast<int>(Min(Max(t * last + 0.5f, 0.0f), last))];
-            }
-            pixel = Over(n == 255 ? colour : Scale(colour, n), pixel);
-        }
-        row[x] = pixel;
-    }
-}
-
 void PaintRunSolidScalar(uint32_t* row, int left, int right, uint32_t colour)
 {
     for (int x = left; x < right; ++x) {
@@ -204,11 +179,10 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
 
 namespace {
 
-constexpr RowLoops kOneLane = {BandRowsScalar, PaintRowSolidScalar, PaintRowRampScalar, PaintRunSolidScalar,
-                               PaintRowPairScalar};
+constexpr RowLoops kOneLane = {BandRowsScalar, PaintRowSolidScalar, PaintRowRampScalar, PaintRunSolidScalar};
 #if defined(__SSE2__)
 constexpr RowLoops kFourLanes = {BandRowsIn<Four>, PaintRowSolidIn<Four>, PaintRowRampIn<Four>,
-                                 PaintRunSolidIn<Four>, PaintRowPairIn<Four>};
+                                 PaintRunSolidIn<Four>};
 #endif
 
 }  // namespace

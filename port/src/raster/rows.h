@@ -86,24 +86,6 @@ void PaintRowRampScalar(uint32_t* row, float* cover, int left, int right, const 
 // over row[left..right), source-over.
 void PaintRunSolidScalar(uint32_t* row, int left, int right, uint32_t colour);
 
-// What two coverages of one row are painted with in one pass: a colour
-// under, then over it a colour or, with a ramp, a gradient as
-// PaintRowRampScalar takes it.
-struct RowPair {
-    uint32_t under;        // premultiplied BGRA
-    uint32_t over;         // without a ramp
-    const uint32_t* ramp;  // null for none
-    int size;
-    float rowStart;
-    float step;
-};
-
-// PaintRowSolidScalar with the colour under through `under`, then the
-// colour or gradient over through `over`, pixel by pixel: what painting
-// the two rows one after the other gives, each pixel read and written once.
-void PaintRowPairScalar(uint32_t* row, float* under, float* over, int left, int right, const RowPair& pair,
-                        bool antialias);
-
 // The widths the loops above can work at: one pixel at a time (the scalar
 // forms), four (SSE2) or eight (AVX2, only where the processor has it).
 enum class Lanes { One, Four, Eight };
@@ -117,8 +99,6 @@ struct RowLoops {
     void (*paintRowRamp)(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
                          float rowStart, float step, bool antialias);
     void (*paintRunSolid)(uint32_t* row, int left, int right, uint32_t colour);
-    void (*paintRowPair)(uint32_t* row, float* under, float* over, int left, int right, const RowPair& pair,
-                         bool antialias);
 };
 // The loops of that width, or of the next narrower one there is.
 const RowLoops& LoopsOf(Lanes lanes);

@@ -10,7 +10,7 @@ namespace port::raster {
 const RowLoops& EightLanes()
 {
     static constexpr RowLoops kEight = {BandRowsIn<Eight>, PaintRowSolidIn<Eight>, PaintRowRampIn<Eight>,
-                                        PaintRunSolidIn<Eight>, PaintRowPairIn<Eight>};
+                                        PaintRunSolidIn<Eight>};
     return kEight;
 }
 

@@ -616,13 +616,15 @@ void GatherMiters(Raster& raster, bool closed, const Pen& pen, float half, long*
     }
 }
 
-// Gathers the stroke's coverage into the prepared scratch; nothing for a
-// stroke that draws nothing.
-void GatherStroke(Raster& raster, const Point* points, int count, bool closed, const Pen& pen)
+}  // namespace
+
+void StrokePolyline(Raster& raster, const Point* points, int count, bool closed, const Pen& pen,
+                    const Source& source)
 {
     if (count < 2 || !(pen.width > 0.0f) || !std::isfinite(pen.width) || !Finite(points, count)) {
         return;
     }
+    PrepareCover(raster);
     const float half = 0.5f * pen.width;
     KeepDistinct(raster.corners, points, count, closed);
     long budget = WorkBudget(raster);
@@ -630,35 +632,16 @@ void GatherStroke(Raster& raster, const Point* points, int count, bool closed, c
         // Every point the same: only the caps show, as a band of no length.
         raster.corners.push_back(raster.corners[0]);
         GatherFigure(raster, false, pen, half, &budget);
-        return;
-    }
-    const bool loop = closed && raster.corners.size() > 2;
-    if (GatherFigure(raster, loop, pen, half, &budget)) {
-        GatherInnerCorners(raster, loop, half, &budget);
-        if (pen.join == Join::Miter) {
-            GatherMiters(raster, loop, pen, half, &budget);
+    } else {
+        const bool loop = closed && raster.corners.size() > 2;
+        if (GatherFigure(raster, loop, pen, half, &budget)) {
+            GatherInnerCorners(raster, loop, half, &budget);
+            if (pen.join == Join::Miter) {
+                GatherMiters(raster, loop, pen, half, &budget);
+            }
         }
     }
-}
-
-}  // namespace
-
-void StrokePolyline(Raster& raster, const Point* points, int count, bool closed, const Pen& pen,
-                    const Source& source)
-{
-    PrepareCover(raster);
-    GatherStroke(raster, points, count, closed, pen);
     PaintCover(raster, source);
-}
-
-void StrokePolylineTwice(Raster& raster, const Point* points, int count, bool closed, const Pen& under,
-                         Colour underColour, const Pen& over, const Source& overSource)
-{
-    PrepareCover(raster);
-    GatherStroke(raster, points, count, closed, under);
-    HoldCover(raster);
-    GatherStroke(raster, points, count, closed, over);
-    PaintCoverTwice(raster, underColour, overSource);
 }
 
 }  // namespace port::raster

@@ -227,60 +227,6 @@ TEST(RasterRows, PaintRowsAndRuns_AnyCoverageAndColourAtEveryWidth_MatchScalarTo
     }
 }
 
-// Painting two coverages in one pass gives what painting the first in its
-// colour and then the second gives, at every width and from every column.
-TEST(RasterRows, PaintRowPair_AnyCoveragesAtEveryWidth_MatchTwoPassesToTheBit)
-{
-    std::vector<uint32_t> ramp(256);
-    for (size_t k = 0; k < ramp.size(); ++k) {
-        const auto a = static_cast<uint32_t>(255 - k);
-        ramp[k] = a << 24 | (a / 3) << 16 | (a / 2) << 8 | (a / 5);
-    }
-    struct Case {
-        uint32_t under;
-        uint32_t over;
-        bool gradient;
-    };
-    const Case cases[] = {{0x24091d24u, 0xff00ffffu, false},
-                          {0x24091d24u, 0u, true},
-                          {0xff00ffffu, 0x80402010u, false},
-                          {0x00000000u, 0u, true}};
-    std::mt19937 random(12);
-    for (const Lanes lanes : {Lanes::One, Lanes::Four, Lanes::Eight}) {
-        if (!port::raster::HasLanes(lanes)) {
-            continue;
-        }
-        const port::raster::RowLoops& loops = port::raster::LoopsOf(lanes);
-        for (const bool antialias : {true, false}) {
-            for (const Case& c : cases) {
-                SCOPED_TRACE(::testing::Message() << "lanes " << static_cast<int>(lanes) << " under " << std::hex
-                                                  << c.under << " gradient " << c.gradient << " antialias "
-                                                  << antialias);
-                const port::raster::RowPair pair = {c.under, c.over, c.gradient ? ramp.data() : nullptr, 256,
-                                                    -0.3f, 0.021f};
-                const std::vector<float> under = Coverages(random), over = Coverages(random);
-                const std::vector<uint32_t> row = Pixels(random);
-                for (int left = 0; left < 8; ++left) {
-                    std::vector<float> underA = under, overA = over, underB = under, overB = over;
-                    std::vector<uint32_t> rowA = row, rowB = row;
-                    loops.paintRowPair(rowA.data(), underA.data(), overA.data(), left, kWidth, pair, antialias);
-                    port::raster::PaintRowSolidScalar(rowB.data(), underB.data(), left, kWidth, c.under, antialias);
-                    if (c.gradient) {
-                        port::raster::PaintRowRampScalar(rowB.data(), overB.data(), left, kWidth, ramp.data(), 256,
-                                                         pair.rowStart, pair.step, antialias);
-                    } else {
-                        port::raster::PaintRowSolidScalar(rowB.data(), overB.data(), left, kWidth, c.over,
-                                                          antialias);
-                    }
-                    EXPECT_EQ(rowA, rowB);
-                    EXPECT_TRUE(SameBits(underA, underB));
-                    EXPECT_TRUE(SameBits(overA, overB));
-                }
-            }
-        }
-    }
-}
-
 TEST(RasterRows, PaintRowSolid_Painted_LeavesCoverageZeroAndPixelsOutsideAlone)
 {
     std::vector<float> cover(kStride, 1.0f);
