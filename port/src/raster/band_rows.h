@@ -263,6 +263,10 @@ void BandRowsOf(const Band& s, const BandSpans& spans, float* cover, size_t stri
 {
     const BandLanes<L> band(s);
     for (int y = spans.first; y < spans.last; ++y) {
+        if (const int ahead = y + kCoverRowsAhead; ahead < spans.last) {
+            const float* row = cover + static_cast<size_t>(ahead) * stride;
+            PrefetchSpan(row + spans.left[ahead], row + spans.right[ahead] - 1);
+        }
         int x = spans.left[y];
         const int right = spans.right[y];
         if (x >= right) {

@@ -276,6 +276,11 @@ void PaintCover(Raster& raster, const Source& source)
     RowMarks marks(raster);
     for (int y = raster.top; y < raster.bottom; ++y, cover += stride, row += canvas.stride) {
         const int left = spanLeft[y], right = spanRight[y];
+        // The coverage is warm from gathering; the pixels are not.
+        if (const int ahead = y + kPixelRowsAhead; ahead < raster.bottom && spanLeft[ahead] < width) {
+            const uint32_t* pixels = row + kPixelRowsAhead * static_cast<size_t>(canvas.stride);
+            PrefetchSpan(pixels + spanLeft[ahead], pixels + std::min(spanRight[ahead], width) - 1);
+        }
         if (left < right) {
             // Whole groups of eight where the row has them: lanes past the
             // span hold no coverage and leave their pixels alone, and no

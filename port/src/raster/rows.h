@@ -106,6 +106,21 @@ const RowLoops& LoopsOf(Lanes lanes);
 // the choice costs a little.
 const RowLoops& Loops();
 
+// A tick starts with cold caches, and a shape's rows lie a whole canvas
+// row apart, where no hardware prefetch looks: so the loops going down a
+// shape ask for the lines of a row this many rows ahead while they work on
+// this one, coverage rows fewer as a band's rows are few.
+constexpr int kCoverRowsAhead = 3;
+constexpr int kPixelRowsAhead = 6;
+
+// Asks for the lines holding the first and the last of a span, about to be
+// written; a span of a few pixels seldom spans more.
+inline void PrefetchSpan(const void* first, const void* last)
+{
+    __builtin_prefetch(first, 1);
+    __builtin_prefetch(last, 1);
+}
+
 // Coverage as the 8-bit mask value; nothing for NaN.
 inline uint32_t CoverageByte(float coverage, bool antialias)
 {
