@@ -45,9 +45,9 @@ public:
     virtual void PushLayer() = 0;
     virtual void PopLayer(float opacity) = 0;
 
-    // Marks the canvas squares this pass has changed so far; all of them
-    // when the painter cannot tell.
-    virtual void AddDrawn(raster::Tiles& tiles) const = 0;
+    // Paints anything held back, and marks the canvas squares this pass
+    // has changed so far; all of them when the painter cannot tell.
+    virtual void AddDrawn(raster::Tiles& tiles) = 0;
 };
 
 std::unique_ptr<Painter> MakeOwnPainter();

@@ -155,7 +155,7 @@ public:
         ApplyState();
     }
 
-    void AddDrawn(raster::Tiles& tiles) const override { raster::MarkAllTiles(tiles); }
+    void AddDrawn(raster::Tiles& tiles) override { raster::MarkAllTiles(tiles); }
 
 private:
     void ApplyState()

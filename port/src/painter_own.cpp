@@ -32,34 +32,62 @@ class OwnPainter final : public Painter {
 public:
     void Begin(const PaintArea& area) override
     {
+        stack_.count = 0;
         origin_ = {area.originX, area.originY};
         raster::Begin(raster_, area.canvas);
         UpdateToCanvas();
     }
 
-    void End() override { raster::End(raster_); }
+    // A pass that ends here (its target gone) leaves what it held unpainted.
+    void End() override
+    {
+        stack_.count = 0;
+        raster::End(raster_);
+    }
 
     void SetTransform(const D2D1_MATRIX_3X2_F& transform) override
     {
+        PaintStack();
         transform_ = transform;
         UpdateToCanvas();
     }
 
-    void SetAntialias(bool on) override { raster_.antialias = on; }
+    void SetAntialias(bool on) override
+    {
+        PaintStack();
+        raster_.antialias = on;
+    }
 
     void Clear(const D2D1_COLOR_F& c, const raster::Box& area) override
     {
+        PaintStack();
         raster::Clear(raster_, area, {c.r, c.g, c.b, c.a});
     }
 
+    // A glow is drawn as discs about one centre, largest first: they are
+    // held back until a call that is not the next of them, then painted
+    // together in one pass.
     void FillEllipse(const D2D1_ELLIPSE& ellipse, const Paint& paint) override
     {
         raster::Source source;
         if (!paint.ToSource(toCanvas_, &source)) {
             return;
         }
-        const int sides = Flatten(ellipse, true);
-        raster::FillConvex(raster_, points_.data(), sides, source);
+        raster::Point centre;
+        float radius = 0.0f;
+        if (!AsDisc(ellipse, source, &centre, &radius)) {
+            PaintStack();
+            FillPolygon(ellipse, source);
+            return;
+        }
+        if (!Stacks(centre, radius, source.colour)) {
+            PaintStack();
+            stack_.centre = centre;
+            stack_.colour = source.colour;
+        }
+        stack_.discs[stack_.count] = {radius, source.colour.a};
+        stack_.ellipses[stack_.count] = ellipse;
+        ++stack_.count;
     }
 
     // A ring small enough that its sides come within a pixel or two of each
@@ -68,6 +96,7 @@ public:
     // smooth curve has none.
     void DrawEllipse(const D2D1_ELLIPSE& ellipse, float width, const StrokeStyle* style, const Paint& paint) override
     {
+        PaintStack();
         raster::Source source;
         if (!paint.ToSource(toCanvas_, &source)) {
             return;
@@ -84,6 +113,7 @@ public:
     void DrawFigure(const D2D1_POINT_2F* points, UINT count, float width, const StrokeStyle* style,
                     const Paint& paint) override
     {
+        PaintStack();
         raster::Source source;
         if (!paint.ToSource(toCanvas_, &source)) {
             return;
@@ -96,11 +126,82 @@ public:
                                StrokeStyle::PenFor(style, width * scale_), source);
     }
 
-    void PushLayer() override { raster::PushLayer(raster_); }
-    void PopLayer(float opacity) override { raster::PopLayer(raster_, opacity); }
-    void AddDrawn(raster::Tiles& tiles) const override { raster::AddTiles(tiles, raster_.drawn); }
+    void PushLayer() override
+    {
+        PaintStack();
+        raster::PushLayer(raster_);
+    }
+
+    void PopLayer(float opacity) override
+    {
+        PaintStack();
+        raster::PopLayer(raster_, opacity);
+    }
+
+    void AddDrawn(raster::Tiles& tiles) override
+    {
+        PaintStack();
+        raster::AddTiles(tiles, raster_.drawn);
+    }
 
 private:
+    // Discs held back (FillEllipse), in the order they were asked for.
+    struct Stack {
+        int count = 0;
+        raster::Point centre;                          // on the canvas
+        raster::Colour colour;                         // of the first; each disc has its own alpha
+        raster::Disc discs[raster::kMostDiscs];        // on the canvas
+        D2D1_ELLIPSE ellipses[raster::kMostDiscs];     // as asked, should the stack not paint as one
+    };
+
+    // Whether the ellipse is a disc on the canvas that can join a stack:
+    // a circle under a transform that keeps it one, antialiased, in one
+    // colour, large enough that its tangent stands for its edge.
+    bool AsDisc(const D2D1_ELLIPSE& e, const raster::Source& source, raster::Point* centre, float* radius) const
+    {
+        const D2D1_MATRIX_3X2_F& m = toCanvas_;
+        if (!raster_.antialias || source.ramp != nullptr || e.radiusX != e.radiusY || m._12 != 0.0f ||
+            m._21 != 0.0f || m._11 != m._22 || !(m._11 > 0.0f)) {
+            return false;
+        }
+        *centre = Map(e.point.x, e.point.y);
+        *radius = std::fabs(e.radiusX) * m._11;
+        return *radius >= raster::kLeastDisc;
+    }
+
+    // Whether a disc goes on the stack held: the same centre and colour,
+    // no larger than the last, and room for it.
+    bool Stacks(raster::Point centre, float radius, const raster::Colour& colour) const
+    {
+        const raster::Colour& c = stack_.colour;
+        return stack_.count > 0 && stack_.count < raster::kMostDiscs && centre.x == stack_.centre.x &&
+               centre.y == stack_.centre.y && colour.r == c.r && colour.g == c.g && colour.b == c.b &&
+               radius <= stack_.discs[stack_.count - 1].radius;
+    }
+
+    // Paints the discs held: two or more as one stack, a lone one (or a
+    // stack beyond the rasteriser's limits) as polygons.
+    void PaintStack()
+    {
+        const int count = stack_.count;
+        stack_.count = 0;
+        if (count > 1 && raster::FillDiscs(raster_, stack_.centre, stack_.discs, count, stack_.colour)) {
+            return;
+        }
+        for (int k = 0; k < count; ++k) {
+            raster::Source source;
+            source.colour = stack_.colour;
+            source.colour.a = stack_.discs[k].alpha;
+            FillPolygon(stack_.ellipses[k], source);
+        }
+    }
+
+    void FillPolygon(const D2D1_ELLIPSE& ellipse, const raster::Source& source)
+    {
+        const int sides = Flatten(ellipse, true);
+        raster::FillConvex(raster_, points_.data(), sides, source);
+    }
+
     void UpdateToCanvas()
     {
         toCanvas_ = transform_;
@@ -199,6 +300,7 @@ private:
     D2D1_MATRIX_3X2_F toCanvas_ = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};  // user space onto canvas pixels
     float scale_ = 1.0f;                                               // how much the transform widens a stroke
     std::vector<raster::Point> points_;                                // scratch, reused shape to shape
+    Stack stack_;
 };
 
 }  // namespace

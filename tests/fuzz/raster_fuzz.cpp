@@ -91,9 +91,23 @@ void DrawFigure(rastertest::Surface& s, Input& in, const Pen& pen)
     rastertest::ReleaseOf(geometry);
 }
 
+// Up to nine discs about one centre, each smaller than the one before, as
+// a glow is drawn.
+void DrawStack(rastertest::Surface& s, Input& in, const Pen& pen)
+{
+    const D2D1_POINT_2F centre = Point(in);
+    const float radius = Number(in);
+    const int count = Byte(in) % 10;
+    for (int n = count; n >= 1; --n) {
+        const D2D1_ELLIPSE e = {centre, radius * static_cast<float>(n) / static_cast<float>(count),
+                                radius * static_cast<float>(n) / static_cast<float>(count)};
+        s.target->FillEllipse(&e, pen.brush);
+    }
+}
+
 void Call(rastertest::Surface& s, Input& in, Pen& pen)
 {
-    switch (Byte(in) % 13) {
+    switch (Byte(in) % 14) {
     case 0: {
         D2D1_MATRIX_3X2_F m;
         for (float* v : {&m._11, &m._12, &m._21, &m._22, &m._31, &m._32}) {
@@ -157,6 +171,9 @@ void Call(rastertest::Surface& s, Input& in, Pen& pen)
     case 11:
         s.target->EndDraw(nullptr, nullptr);
         s.target->BeginDraw();
+        break;
+    case 12:
+        DrawStack(s, in, pen);
         break;
     default:
         pen.brush = s.brush;

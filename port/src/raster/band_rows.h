@@ -19,11 +19,10 @@ constexpr float kTiny = 1e-6f;  // a distance too small to matter, kept off zero
 // Half the widest a pixel can be seen from any direction: sqrt(2) / 2, rounded up.
 constexpr float kWiderThanAnyPixel = 0.70711f;
 
-// Beyond a round end: the pixel's area behind the tangent of the disc of
-// half-width radius round (dx, dy) away. The spread of the direction
-// (dx, dy) at distance d, with one division: a and b are the larger and
-// smaller of |dx| and |dy| over d.
-inline float RoundEndCoverage(float dx, float dy, float half)
+// The spread of the direction (dx, dy) from a circle's centre to a pixel's,
+// at distance d, with one division: a and b are the larger and smaller of
+// |dx| and |dy| over d.
+inline Spread SpreadToward(float dx, float dy, float* distance)
 {
     const float d = Max(std::sqrt(dx * dx + dy * dy), kTiny);
     const float big = Max(Max(std::fabs(dx), std::fabs(dy)), kTiny);
@@ -31,7 +30,16 @@ inline float RoundEndCoverage(float dx, float dy, float half)
     const float p = 1.0f / (big * small * d);
     const float a = big * small * p * big;
     const float b = big * small * p * small;
-    const Spread n = {a, b, a + b, 0.5f * (a + b), d * d * small * p, 0.5f * d * d * d * p};
+    *distance = d;
+    return {a, b, a + b, 0.5f * (a + b), d * d * small * p, 0.5f * d * d * d * p};
+}
+
+// Beyond a round end: the pixel's area behind the tangent of the disc of
+// half-width radius round (dx, dy) away.
+inline float RoundEndCoverage(float dx, float dy, float half)
+{
+    float d = 0.0f;
+    const Spread n = SpreadToward(dx, dy, &d);
     // A disc wider than a pixel meets it with one edge at most.
     return half >= kWiderThanAnyPixel ? EdgeCoverage(half - d, n) : BandCoverage(d, half, n);
 }
@@ -97,9 +105,9 @@ typename L::F EdgeLanes(typename L::F s, const SpreadLanes<L>& n)
     return Add(linear, ramps);
 }
 
-// RoundEndCoverage, a vector at a time.
+// SpreadToward, a vector at a time.
 template <class L>
-typename L::F RoundEndLanes(typename L::F dx, typename L::F dy, typename L::F half, bool wide)
+SpreadLanes<L> TowardLanes(typename L::F dx, typename L::F dy, typename L::F* distance)
 {
     using F = typename L::F;
     const F one = L::Set(1.0f), signBit = L::Set(-0.0f), tiny = L::Set(kTiny);
@@ -113,13 +121,24 @@ typename L::F RoundEndLanes(typename L::F dx, typename L::F dy, typename L::F ha
     const F b = Mul(Mul(bigSmall, p), small);
     const F width = Add(a, b);
     const F dd = Mul(d, d);
-    const SpreadLanes<L> n = {b,
-                              width,
-                              Mul(L::Set(0.5f), width),
-                              a,
-                              Mul(Mul(dd, small), p),
-                              Mul(Mul(Mul(L::Set(0.5f), dd), d), p),
-                              Mul(L::Set(0.5f), b)};
+    *distance = d;
+    return {b,
+            width,
+            Mul(L::Set(0.5f), width),
+            a,
+            Mul(Mul(dd, small), p),
+            Mul(Mul(Mul(L::Set(0.5f), dd), d), p),
+            Mul(L::Set(0.5f), b)};
+}
+
+// RoundEndCoverage, a vector at a time.
+template <class L>
+typename L::F RoundEndLanes(typename L::F dx, typename L::F dy, typename L::F half, bool wide)
+{
+    using F = typename L::F;
+    const F one = L::Set(1.0f);
+    F d;
+    const SpreadLanes<L> n = TowardLanes<L>(dx, dy, &d);
     if (wide) {
         return EdgeLanes<L>(Sub(half, d), n);
     }

@@ -24,80 +24,10 @@ inline uint32_t Channel16To8(double value)
     return static_cast<uint32_t>(clamped * 65535.0 + 0.5) >> 8;
 }
 
-// Each channel kept within 0..1 first, as Cairo keeps them, so no colour
-// outgrows its alpha.
-uint32_t SolidPixel(const Colour& c)
-{
-    const double a = Clamp01(c.a);
-    return Channel16To8(Clamp01(c.b) * a) | Channel16To8(Clamp01(c.g) * a) << 8 |
-           Channel16To8(Clamp01(c.r) * a) << 16 | Channel16To8(a) << 24;
-}
-
 inline uint32_t Channel8(float value)
 {
     return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, value * 255.0f + 0.5f)));
 }
-
-
-// The pixels drawn on: the layer on top, or the canvas.
-Canvas Target(Raster& raster)
-{
-    if (raster.depth == 0) {
-        return raster.base;
-    }
-    Layer& layer = raster.layers[static_cast<size_t>(raster.depth - 1)];
-    return {layer.pixels.data(), raster.base.width, raster.base.height, raster.base.width};
-}
-
-// The pixels of `box` on the layer on top, or the canvas, have been painted.
-void MarkDrawn(Raster& raster, const Box& box)
-{
-    if (raster.depth == 0) {
-        MarkTiles(raster.drawn, box);
-        return;
-    }
-    Layer& layer = raster.layers[static_cast<size_t>(raster.depth - 1)];
-    layer.drawn = Union(layer.drawn, box);
-}
-
-// Rows painted from the top down, marked a row of squares at a time: one
-// box for each row of squares instead of one for each row.
-class RowMarks {
-public:
-    explicit RowMarks(Raster& raster) : raster_(raster) {}
-    ~RowMarks() { Flush(); }
-    RowMarks(const RowMarks&) = delete;
-    RowMarks& operator=(const RowMarks&) = delete;
-
-    void Add(int y, int left, int right)
-    {
-        if (left >= right) {
-            return;
-        }
-        if ((y >> kTileShift) != squares_) {
-            Flush();
-            squares_ = y >> kTileShift;
-            box_ = {left, y, right, y + 1};
-            return;
-        }
-        box_.left = std::min(box_.left, left);
-        box_.right = std::max(box_.right, right);
-        box_.bottom = y + 1;
-    }
-
-    void Flush()
-    {
-        if (squares_ >= 0) {
-            MarkDrawn(raster_, box_);
-        }
-        squares_ = -1;
-    }
-
-private:
-    Raster& raster_;
-    int squares_ = -1;  // the row of squares box_ lies in, -1 for none
-    Box box_;
-};
 
 void ZeroBox(Layer& layer, int width)
 {
@@ -133,6 +63,34 @@ uint32_t RampColour(const Stop* stops, int count, float opacity, double t)
 }
 
 }  // namespace
+
+// Each channel kept within 0..1 first, as Cairo keeps them, so no colour
+// outgrows its alpha.
+uint32_t SolidPixel(const Colour& c)
+{
+    const double a = Clamp01(c.a);
+    return Channel16To8(Clamp01(c.b) * a) | Channel16To8(Clamp01(c.g) * a) << 8 |
+           Channel16To8(Clamp01(c.r) * a) << 16 | Channel16To8(a) << 24;
+}
+
+Canvas Target(Raster& raster)
+{
+    if (raster.depth == 0) {
+        return raster.base;
+    }
+    Layer& layer = raster.layers[static_cast<size_t>(raster.depth - 1)];
+    return {layer.pixels.data(), raster.base.width, raster.base.height, raster.base.width};
+}
+
+void MarkDrawn(Raster& raster, const Box& box)
+{
+    if (raster.depth == 0) {
+        MarkTiles(raster.drawn, box);
+        return;
+    }
+    Layer& layer = raster.layers[static_cast<size_t>(raster.depth - 1)];
+    layer.drawn = Union(layer.drawn, box);
+}
 
 void MakeRamp(const Stop* stops, int count, float opacity, uint32_t* ramp)
 {

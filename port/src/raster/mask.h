@@ -1,5 +1,6 @@
-// The coverage scratch shared by the shape files: where a shape's coverage
-// is gathered before it is painted.
+// What the shape files share: the coverage scratch where a shape's
+// coverage is gathered before it is painted, and the pixels it is painted
+// onto.
 #pragma once
 
 #include <algorithm>
@@ -99,6 +100,54 @@ inline void MarkSpan(Raster& raster, int y, int left, int right)
     r = std::max(r, right);
     MarkRows(raster, y, y + 1);
 }
+
+// A colour premultiplied, as 8-bit BGRA.
+uint32_t SolidPixel(const Colour& c);
+
+// The pixels drawn on: the layer on top, or the canvas.
+Canvas Target(Raster& raster);
+
+// The pixels of `box` on the layer on top, or the canvas, have been painted.
+void MarkDrawn(Raster& raster, const Box& box);
+
+// Rows painted from the top down, marked a row of squares at a time: one
+// box for each row of squares instead of one for each row.
+class RowMarks {
+public:
+    explicit RowMarks(Raster& raster) : raster_(raster) {}
+    ~RowMarks() { Flush(); }
+    RowMarks(const RowMarks&) = delete;
+    RowMarks& operator=(const RowMarks&) = delete;
+
+    void Add(int y, int left, int right)
+    {
+        if (left >= right) {
+            return;
+        }
+        if ((y >> kTileShift) != squares_) {
+            Flush();
+            squares_ = y >> kTileShift;
+            box_ = {left, y, right, y + 1};
+            return;
+        }
+        box_.left = std::min(box_.left, left);
+        box_.right = std::max(box_.right, right);
+        box_.bottom = y + 1;
+    }
+
+    void Flush()
+    {
+        if (squares_ >= 0) {
+            MarkDrawn(raster_, box_);
+        }
+        squares_ = -1;
+    }
+
+private:
+    Raster& raster_;
+    int squares_ = -1;  // the row of squares box_ lies in, -1 for none
+    Box box_;
+};
 
 // Paints the gathered coverage with the source and zeroes the scratch.
 void PaintCover(Raster& raster, const Source& source);

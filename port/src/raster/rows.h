@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "raster/coverage.h"
+#include "raster/raster.h"
 
 namespace port::raster {
 
@@ -71,6 +72,28 @@ long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* 
 // as they are, up to four floats past a span's end: the rows have room.
 void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size_t stride);
 
+// Paints colours[0], then colours[1] over it, and so on to colours[count-1],
+// each premultiplied BGRA, over row[left..right), source-over; a pixel
+// with nothing below (zero) takes `onClear`, what they give over zero.
+void PaintRunStackScalar(uint32_t* row, int left, int right, const uint32_t* colours, int count, uint32_t onClear);
+
+// A run of a row of a disc stack (FillDiscs) where the edges of discs
+// first..last lie; the discs before them cover the whole run.
+struct DiscRow {
+    float cx;                 // the centre's column, and
+    float dy;                 // the row's pixel centres' distance below it
+    const Disc* discs;        // the stack, largest first
+    const uint32_t* colours;  // each disc's colour at its alpha, premultiplied BGRA
+    int first;
+    int last;
+    uint32_t onClear;  // what discs 0..first-1 give over nothing
+};
+
+// Paints the run row[left..right): discs 0..first-1 whole, then discs
+// first..last each through its coverage of each pixel, one over the other,
+// source-over as PaintRunSolid and PaintRowSolid would paint them in turn.
+void DiscRowScalar(const DiscRow& row, uint32_t* pixels, int left, int right);
+
 // Paints `colour` (premultiplied BGRA) over row[left..right) through the
 // coverage there, source-over in 8-bit arithmetic, and zeroes the coverage.
 // Without antialiasing a pixel is covered from half on.
@@ -99,6 +122,8 @@ struct RowLoops {
     void (*paintRowRamp)(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
                          float rowStart, float step, bool antialias);
     void (*paintRunSolid)(uint32_t* row, int left, int right, uint32_t colour);
+    void (*paintRunStack)(uint32_t* row, int left, int right, const uint32_t* colours, int count, uint32_t onClear);
+    void (*discRow)(const DiscRow& row, uint32_t* pixels, int left, int right);
 };
 // The loops of that width, or of the next narrower one there is.
 const RowLoops& LoopsOf(Lanes lanes);

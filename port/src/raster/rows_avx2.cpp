@@ -1,6 +1,7 @@
 // The row loops eight lanes at a time: the one file built for AVX2, whose
 // code runs only where the processor has it (LoopsOf asks).
 #include "raster/band_rows.h"
+#include "raster/disc_rows.h"
 #include "raster/paint_rows.h"
 
 #if defined(ZUVO_RASTER_AVX2)
@@ -10,7 +11,7 @@ namespace port::raster {
 const RowLoops& EightLanes()
 {
     static constexpr RowLoops kEight = {BandRowsIn<Eight>, PaintRowSolidIn<Eight>, PaintRowRampIn<Eight>,
-                                        PaintRunSolidIn<Eight>};
+                                        PaintRunSolidIn<Eight>, PaintRunStackIn<Eight>, DiscRowIn<Eight>};
     return kEight;
 }
 

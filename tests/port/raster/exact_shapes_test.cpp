@@ -44,8 +44,17 @@ constexpr double kRoundLineBound = 27.0;  // measured 26.19, L 9.3 w 1.5
 constexpr double kPolylineBound = 106.0;  // measured 105.26, the star w 1.5
 // The disc's polygon, as above.
 constexpr double kGradientBound = 5.5;  // measured 4.95, r 3.3 across its width
+// Stacked discs: mostly each disc's colour rounded to 8 bits, as Cairo's
+// is, before the next goes over it.
+constexpr double kStackBound = 6.5;  // measured 6.31, two discs r 3.1 and 2.6
 
-enum class Kind { Fill, Ring, FlatLine, RoundLine, Polyline, Gradient };
+enum class Kind { Fill, Ring, FlatLine, RoundLine, Polyline, Gradient, Stack };
+
+// One disc of a stack, painted white at its alpha over those before it.
+struct StackDisc {
+    float radius;
+    float alpha;
+};
 
 // A turn, a uniform scale and a shift from user space onto the canvas: the
 // transforms under which strokes stay even.
@@ -64,6 +73,7 @@ struct Shape {
     float ry = 0.0f;
     float width = 0.0f;                   // strokes
     std::vector<D2D1_POINT_2F> points;    // lines and polylines; a gradient's two ends
+    std::vector<StackDisc> discs;         // a stack's, about the centre, largest first
     Placement placement;
 };
 
@@ -429,6 +439,32 @@ std::vector<Expected> Reference(const Shape& s, int width, int height)
     return expected;
 }
 
+// A stack's discs painted one over the other, each exactly: what each
+// leaves of what lies below multiplies.
+std::vector<Expected> StackReference(const Shape& s, int width, int height)
+{
+    std::vector<double> keep(static_cast<size_t>(width) * height, 1.0);
+    for (const StackDisc& d : s.discs) {
+        Shape disc = s;
+        disc.kind = Kind::Fill;
+        disc.rx = disc.ry = d.radius;
+        const std::vector<Expected> covered = Reference(disc, width, height);
+        for (size_t k = 0; k < keep.size(); ++k) {
+            keep[k] *= 1.0 - d.alpha * covered[k].a / 255.0;
+        }
+    }
+    std::vector<Expected> expected(keep.size());
+    for (size_t k = 0; k < keep.size(); ++k) {
+        expected[k] = White(1.0 - keep[k]);
+    }
+    return expected;
+}
+
+std::vector<Expected> ExpectedOf(const Shape& s, int width, int height)
+{
+    return s.kind == Kind::Stack ? StackReference(s, width, height) : Reference(s, width, height);
+}
+
 // ---- drawing and measuring --------------------------------------------------
 
 void DrawShape(Surface& surface, const Shape& s)
@@ -452,6 +488,15 @@ void DrawShape(Surface& surface, const Shape& s)
         break;
     case Kind::Polyline:
         rastertest::DrawFigure(surface, s.points, s.width, surface.brush, surface.round);
+        break;
+    case Kind::Stack:
+        for (const StackDisc& d : s.discs) {
+            const D2D1_COLOR_F colour = {1.0f, 1.0f, 1.0f, d.alpha};
+            surface.brush->SetColor(&colour);
+            const D2D1_ELLIPSE disc = {s.centre, d.radius, d.radius};
+            target->FillEllipse(&disc, surface.brush);
+        }
+        surface.brush->SetColor(&rastertest::kOpaqueWhite);
         break;
     case Kind::Gradient: {
         ID2D1LinearGradientBrush* gradient =
@@ -525,7 +570,7 @@ protected:
         ASSERT_TRUE(rastertest::OpenSurface(surface, size, size, kGuard));
         Errors own, cairo;
         for (const Shape& s : shapes) {
-            const std::vector<Expected> expected = Reference(s, size, size);
+            const std::vector<Expected> expected = ExpectedOf(s, size, size);
             const Errors o = Measure(surface, s, expected, port::PainterKind::Own);
             const Errors c = Measure(surface, s, expected, port::PainterKind::Cairo);
             std::printf("  %-52s own max %6.2f mean %5.3f (at %d,%d: %d for %.1f) | cairo max %6.2f mean %5.3f\n",
@@ -730,6 +775,36 @@ std::vector<Shape> GradientTable()
     return shapes;
 }
 
+// Glows as the effects draw them (five faint discs and a bright core, each
+// a sixth of the radius more than the next), at two brightnesses, centred
+// anywhere in a pixel, under a DPI scale; two discs whose edges meet; and a
+// glow whose core is too small to join the rest.
+std::vector<Shape> StackTable()
+{
+    const auto glow = [](float cx, float cy, float radius, float intensity, Placement placement) {
+        Shape s = Ellipse(Kind::Stack, cx, cy, radius, radius, 0.0f, placement);
+        for (int n = 6; n >= 1; --n) {
+            s.discs.push_back({static_cast<float>(n) * radius / 6.0f, (n == 1 ? 0.55f : 0.14f) * intensity});
+        }
+        s.name = "glow " + s.name + " intensity " + Number(intensity);
+        return s;
+    };
+    std::vector<Shape> shapes;
+    for (float r : {4.0f, 9.0f, 23.5f, 61.0f, 150.0f}) {
+        for (const D2D1_POINT_2F& o : kOffsets) {
+            for (float intensity : {1.0f, 0.3f}) {
+                shapes.push_back(glow(kWideCentre + o.x, kWideCentre + o.y, r, intensity, {}));
+            }
+        }
+    }
+    shapes.push_back(glow(0.3f, 0.2f, 40.0f, 1.0f, Scaled(1.5, 0.0, kWideCentre)));
+    Shape meeting = Ellipse(Kind::Stack, kWideCentre + 0.3f, kWideCentre + 0.45f, 3.1f, 3.1f);
+    meeting.discs = {{3.1f, 0.8f}, {2.6f, 0.5f}};
+    meeting.name = "two discs r 3.1 and 2.6";
+    shapes.push_back(meeting);
+    return shapes;
+}
+
 // ---- the tests --------------------------------------------------------------
 
 TEST_F(RasterExactShapes, FilledEllipses_BothPainters_OursWithinBoundAndCloserThanCairo)
@@ -760,6 +835,11 @@ TEST_F(RasterExactShapes, RoundPolylines_BothPainters_OursWithinBoundAndCloserTh
 TEST_F(RasterExactShapes, LinearGradientFill_BothPainters_OursWithinBoundAndCloserThanCairo)
 {
     CheckTable("gradient fills", GradientTable(), 200, kGradientBound, Largest::BelowCairos);
+}
+
+TEST_F(RasterExactShapes, DiscStacks_BothPainters_OursWithinBoundAndCloserThanCairo)
+{
+    CheckTable("disc stacks", StackTable(), 440, kStackBound, Largest::BelowCairos);
 }
 
 }  // namespace

@@ -133,6 +133,20 @@ void Figure(Surface& s, const std::vector<float>& v, ID2D1StrokeStyle* style)
     rastertest::DrawFigure(s, points, v.back(), s.brush, style);
 }
 
+// A glow: discs about (v[0], v[1]) from radius v[2] down to v[3], each at
+// alpha v[4].
+void Stack(Surface& s, const std::vector<float>& v)
+{
+    for (int n = 3; n >= 0; --n) {
+        const D2D1_COLOR_F colour = {0.3f, 0.9f, 1.0f, v[4]};
+        s.brush->SetColor(&colour);
+        const float r = v[3] + (v[2] - v[3]) * static_cast<float>(n) / 3.0f;
+        const D2D1_ELLIPSE disc = {{v[0], v[1]}, r, r};
+        s.target->FillEllipse(&disc, s.brush);
+    }
+    s.brush->SetColor(&rastertest::kOpaqueWhite);
+}
+
 // A gradient from v (ends, then the two stops' positions) filling a disc
 // and along a round line.
 void Gradient(Surface& s, const std::vector<float>& v)
@@ -160,6 +174,7 @@ void EveryShape(Surface& s)
     Figure(s, {5.0f, 40.0f, 30.0f, 8.0f, 58.0f, 40.0f, 4.0f}, s.round);
     Figure(s, {5.0f, 30.0f, 30.0f, 2.0f, 58.0f, 30.0f, 4.0f}, nullptr);
     Gradient(s, {0.0f, 0.0f, 64.0f, 48.0f, 0.0f, 1.0f});
+    Stack(s, {30.0f, 20.0f, 18.0f, 3.0f, 0.4f});
 }
 
 std::vector<Call> Calls()
@@ -170,6 +185,8 @@ std::vector<Call> Calls()
          [](Surface& s, const auto& v) { Ellipse(s, v, nullptr, false); }},
         {"DrawEllipse round", {32.0f, 24.0f, 10.0f, 7.0f, 3.0f},
          [](Surface& s, const auto& v) { Ellipse(s, v, s.round, false); }},
+        {"FillEllipse stacked", {32.0f, 24.0f, 20.0f, 4.0f, 0.3f},
+         [](Surface& s, const auto& v) { Stack(s, v); }},
         {"DrawLine", {5.0f, 5.0f, 60.0f, 40.0f, 3.0f},
          [](Surface& s, const auto& v) { s.target->DrawLine({v[0], v[1]}, {v[2], v[3]}, s.brush, v[4], nullptr); }},
         {"DrawLine round", {5.0f, 5.0f, 60.0f, 40.0f, 3.0f},

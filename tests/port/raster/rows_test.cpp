@@ -227,6 +227,88 @@ TEST(RasterRows, PaintRowsAndRuns_AnyCoverageAndColourAtEveryWidth_MatchScalarTo
     }
 }
 
+// Pixels with stretches of nothing, as a glow is mostly painted onto.
+std::vector<uint32_t> PixelsWithGaps(std::mt19937& random)
+{
+    std::vector<uint32_t> row = Pixels(random);
+    for (int x = 0; x < kWidth; ++x) {
+        if ((x / 11) % 2 == 0) {
+            row[x] = 0u;
+        }
+    }
+    return row;
+}
+
+std::vector<port::raster::Disc> MakeStack(std::mt19937& random, int count)
+{
+    std::vector<port::raster::Disc> discs;
+    float radius = std::uniform_real_distribution<float>(1.0f, 40.0f)(random);
+    const float alphas[] = {0.0f, 1.0f, 0.14f, 0.55f, 0.077f, 0.5f, 0.9f, 0.3f};
+    for (int k = 0; k < count; ++k) {
+        discs.push_back({radius, alphas[random() % 8]});
+        radius = std::uniform_real_distribution<float>(1.0f, radius)(random);
+    }
+    return discs;
+}
+
+// What PaintRunStack must give: each colour as a run of its own, in turn.
+uint32_t OverInTurn(const std::vector<uint32_t>& colours, int count, uint32_t pixel)
+{
+    for (int k = 0; k < count; ++k) {
+        port::raster::PaintRunSolidScalar(&pixel, 0, 1, colours[k]);
+    }
+    return pixel;
+}
+
+TEST(RasterRows, DiscRowsAndStackedRuns_AnyStackAtEveryWidth_MatchScalarToTheBit)
+{
+    std::mt19937 random(5);
+    for (const Lanes lanes : {Lanes::Four, Lanes::Eight}) {
+        if (!port::raster::HasLanes(lanes)) {
+            continue;
+        }
+        const port::raster::RowLoops& loops = port::raster::LoopsOf(lanes);
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE(::testing::Message() << "lanes " << static_cast<int>(lanes) << ", round " << round);
+            const int count = 1 + round % port::raster::kMostDiscs;
+            const std::vector<port::raster::Disc> discs = MakeStack(random, count);
+            std::vector<uint32_t> colours;
+            for (const port::raster::Disc& d : discs) {
+                const auto a = static_cast<uint32_t>(d.alpha * 255.0f + 0.5f);
+                colours.push_back(a << 24 | (a * 3 / 4) << 16 | (a / 2) << 8 | (a / 5));
+            }
+            const int first = static_cast<int>(random() % static_cast<unsigned>(count));
+            const int last = first + static_cast<int>(random() % static_cast<unsigned>(count - first));
+            port::raster::DiscRow disc = {std::uniform_real_distribution<float>(-10.0f, 77.0f)(random),
+                                          std::uniform_real_distribution<float>(-45.0f, 45.0f)(random),
+                                          discs.data(),
+                                          colours.data(),
+                                          first,
+                                          last,
+                                          OverInTurn(colours, first, 0u)};
+            const std::vector<uint32_t> row = PixelsWithGaps(random);
+            for (int left = 0; left < 8; ++left) {
+                std::vector<uint32_t> rowA = row, rowB = row;
+                loops.discRow(disc, rowA.data(), left, kWidth);
+                port::raster::DiscRowScalar(disc, rowB.data(), left, kWidth);
+                EXPECT_EQ(rowA, rowB) << "left " << left;
+
+                rowA = row;
+                rowB = row;
+                const uint32_t onClear = OverInTurn(colours, count, 0u);
+                loops.paintRunStack(rowA.data(), left, kWidth, colours.data(), count, onClear);
+                for (int x = left; x < kWidth; ++x) {
+                    rowB[x] = OverInTurn(colours, count, rowB[x]);
+                }
+                EXPECT_EQ(rowA, rowB) << "left " << left;
+                rowB = row;
+                port::raster::PaintRunStackScalar(rowB.data(), left, kWidth, colours.data(), count, onClear);
+                EXPECT_EQ(rowA, rowB) << "left " << left;
+            }
+        }
+    }
+}
+
 TEST(RasterRows, PaintRowSolid_Painted_LeavesCoverageZeroAndPixelsOutsideAlone)
 {
     std::vector<float> cover(kStride, 1.0f);
