@@ -64,9 +64,9 @@ public:
         raster::Clear(raster_, area, {c.r, c.g, c.b, c.a});
     }
 
-    // A glow is drawn as discs about one centre, largest first: they are
-    // held back until a call that is not the next of them, then painted
-    // together in one pass.
+    // A glow or a cloud is drawn as discs about one centre, largest first:
+    // they are held back until a call that is not the next of them, then
+    // painted together in one pass.
     void FillEllipse(const D2D1_ELLIPSE& ellipse, const Paint& paint) override
     {
         raster::Source source;
@@ -74,15 +74,16 @@ public:
             return;
         }
         raster::Point centre;
-        float radius = 0.0f;
-        if (!AsDisc(ellipse, source, &centre, &radius)) {
+        float radius = 0.0f, aspect = 0.0f;
+        if (!AsDisc(ellipse, source, &centre, &radius, &aspect)) {
             PaintStack();
             FillPolygon(ellipse, source);
             return;
         }
-        if (!Stacks(centre, radius, source.colour)) {
+        if (!Stacks(centre, radius, aspect, source.colour)) {
             PaintStack();
             stack_.centre = centre;
+            stack_.aspect = aspect;
             stack_.colour = source.colour;
         }
         stack_.discs[stack_.count] = {radius, source.colour.a};
@@ -149,33 +150,39 @@ private:
     struct Stack {
         int count = 0;
         raster::Point centre;                          // on the canvas
+        float aspect;                                  // up and down over across, of the first
         raster::Colour colour;                         // of the first; each disc has its own alpha
         raster::Disc discs[raster::kMostDiscs];        // on the canvas
         D2D1_ELLIPSE ellipses[raster::kMostDiscs];     // as asked, should the stack not paint as one
     };
 
     // Whether the ellipse is a disc on the canvas that can join a stack:
-    // a circle under a transform that keeps it one, antialiased, in one
+    // upright under a transform that keeps it so, antialiased, in one
     // colour, large enough that its tangent stands for its edge.
-    bool AsDisc(const D2D1_ELLIPSE& e, const raster::Source& source, raster::Point* centre, float* radius) const
+    bool AsDisc(const D2D1_ELLIPSE& e, const raster::Source& source, raster::Point* centre, float* radius,
+                float* aspect) const
     {
         const D2D1_MATRIX_3X2_F& m = toCanvas_;
-        if (!raster_.antialias || source.ramp != nullptr || e.radiusX != e.radiusY || m._12 != 0.0f ||
-            m._21 != 0.0f || m._11 != m._22 || !(m._11 > 0.0f)) {
+        if (!raster_.antialias || source.ramp != nullptr || m._12 != 0.0f || m._21 != 0.0f || m._11 != m._22 ||
+            !(m._11 > 0.0f)) {
             return false;
         }
         *centre = Map(e.point.x, e.point.y);
         *radius = std::fabs(e.radiusX) * m._11;
-        return *radius >= raster::kLeastDisc;
+        *aspect = std::fabs(e.radiusY) / std::fabs(e.radiusX);
+        return *radius >= raster::kLeastDisc && *radius * *aspect >= raster::kLeastDisc;
     }
 
-    // Whether a disc goes on the stack held: the same centre and colour,
-    // no larger than the last, and room for it.
-    bool Stacks(raster::Point centre, float radius, const raster::Colour& colour) const
+    // Whether a disc goes on the stack held: the same centre, shape (to
+    // within what rounding its radii leaves) and colour, no larger than
+    // the last, and room for it.
+    bool Stacks(raster::Point centre, float radius, float aspect, const raster::Colour& colour) const
     {
+        constexpr float kSameShape = 1e-5f;
         const raster::Colour& c = stack_.colour;
         return stack_.count > 0 && stack_.count < raster::kMostDiscs && centre.x == stack_.centre.x &&
-               centre.y == stack_.centre.y && colour.r == c.r && colour.g == c.g && colour.b == c.b &&
+               centre.y == stack_.centre.y && std::fabs(aspect - stack_.aspect) <= kSameShape * stack_.aspect &&
+               colour.r == c.r && colour.g == c.g && colour.b == c.b &&
                radius <= stack_.discs[stack_.count - 1].radius;
     }
 
@@ -185,7 +192,8 @@ private:
     {
         const int count = stack_.count;
         stack_.count = 0;
-        if (count > 1 && raster::FillDiscs(raster_, stack_.centre, stack_.discs, count, stack_.colour)) {
+        if (count > 1 &&
+            raster::FillDiscs(raster_, stack_.centre, stack_.discs, count, stack_.aspect, stack_.colour)) {
             return;
         }
         for (int k = 0; k < count; ++k) {

@@ -1,9 +1,9 @@
-// Stacks of discs about one centre, as a glow is drawn. Along each row the
-// discs' edges are worked out pixel by pixel, only where they lie; between
-// them a stretch of the row lies wholly inside the same discs, and each
-// pixel there takes their colours in turn, or where nothing lies below,
-// what they give over nothing. So the stack costs about what its largest
-// disc does, not the sum of them all.
+// Stacks of discs about one centre, as a glow or a cloud is drawn. Along
+// each row a disc's coverage is worked out only where its edge lies; a
+// pixel it covers whole just takes its colour, and where nothing lies
+// below a pixel, it takes at once what the discs covering it whole give.
+// So the stack costs about what its largest disc does, not the sum of
+// them all.
 #include <cmath>
 
 #include "raster/mask.h"
@@ -15,10 +15,6 @@ namespace {
 // A pixel reaches no further from its centre than half its diagonal; a
 // little more covers rounding.
 constexpr float kReach = 0.7072f;
-// Between two discs' edges, a run shorter than this is worked out pixel by
-// pixel with them: on its own it would cost more.
-constexpr int kShortGap = 16;
-constexpr int kGroup = 8;  // the widest lanes the row loops have
 
 // Columns left..right-1 of a row.
 struct Columns {
@@ -32,124 +28,63 @@ Columns Within(float cx, float reach, int width)
     return {PixelCeil(cx - reach - 0.5f, width), PixelFloor(cx + reach + 0.5f, width)};
 }
 
-// A disc's part of one row: the pixels it may cover some of, and those it
-// covers whole (empty when none).
-struct Reaches {
-    Columns outer;
-    Columns inner;
-};
-
-Reaches ReachesOf(float cx, float dy, float radius, int width)
+// For the row dy below the centre of a disc reaching `radius` across and
+// `down` up and down: the pixels within a pixel's reach of it (of a round
+// one, closely; of another, within the reach of the nearest row of it),
+// and those whose corner farthest from the centre lies inside it.
+DiscColumns ColumnsOf(float cx, float dy, float radius, float down, int width)
 {
-    Reaches r = {{0, 0}, {0, 0}};
-    const float out = radius + kReach;
-    const float outer = out * out - dy * dy;
-    if (!(outer > 0.0f)) {
-        return r;
+    DiscColumns c = {0, 0, 0, 0};
+    Columns outer = {0, 0};
+    if (down == radius) {
+        const float out = radius + kReach;
+        const float reach = out * out - dy * dy;
+        if (!(reach > 0.0f)) {
+            return c;
+        }
+        outer = Within(cx, std::sqrt(reach), width);
+    } else {
+        const float nearest = Max(std::fabs(dy) - kReach, 0.0f) / down;
+        if (!(nearest < 1.0f)) {
+            return c;
+        }
+        outer = Within(cx, radius * std::sqrt(1.0f - nearest * nearest) + kReach, width);
     }
-    r.outer = Within(cx, std::sqrt(outer), width);
-    const float in = radius - kReach;
-    const float inner = in * in - dy * dy;
-    if (in > 0.0f && inner > 0.0f) {
-        r.inner = Within(cx, std::sqrt(inner), width);
+    c.outerLeft = outer.left;
+    c.outerRight = outer.right;
+    const float farthest = (std::fabs(dy) + 0.5f) / down;
+    if (farthest < 1.0f) {
+        const float inside = radius * std::sqrt(1.0f - farthest * farthest) - 0.5f;
+        if (inside > 0.0f) {
+            const Columns inner = Within(cx, inside, width);
+            c.innerLeft = inner.left;
+            c.innerRight = inner.right;
+        }
     }
-    return r;
+    return c;
 }
 
-// Columns of a row worked out pixel by pixel, and the discs first..last
-// whose edges lie there.
-struct Run {
-    int left;
-    int right;
-    int first;
-    int last;
-};
-
-// One row of the stack. Each disc lies within the one before it, so the
-// discs reaching the row, and those covering some of its pixels whole,
-// are the first few; and along the row the discs' edges come in order:
-// the left edges of those with an inside here, largest first, then the
-// rest of the discs as one stretch, then the right edges, largest last.
-class StackRow {
-public:
-    StackRow(const Disc* discs, int count, Point centre, float dy, int width)
-    {
-        for (; reaching_ < count; ++reaching_) {
-            const Reaches r = ReachesOf(centre.x, dy, discs[reaching_].radius, width);
-            if (r.outer.left >= r.outer.right) {
-                break;
-            }
-            reaches_[reaching_] = r;
-        }
-    }
-
-    // Where the row holds any of the stack: the first disc's reach.
-    Columns Extent() const { return reaching_ > 0 ? reaches_[0].outer : Columns{0, 0}; }
-
-    // The stretches where some disc's edge lies, in order along the row,
-    // joined where they overlap or lie so close that a run between them
-    // costs more than it saves, and widened to whole groups of lanes where
-    // the row has room. Returns how many.
-    int Edges(Run* runs) const
-    {
-        int count = 0;
-        int k = 0;
-        for (; k < reaching_ && HasInside(k); ++k) {
-            Add(runs, count, {reaches_[k].outer.left, reaches_[k].inner.left, k, k});
-        }
-        if (k < reaching_) {
-            Add(runs, count, {reaches_[k].outer.left, reaches_[k].outer.right, k, reaching_ - 1});
-        }
-        for (int j = k - 1; j >= 0; --j) {
-            Add(runs, count, {reaches_[j].inner.right, reaches_[j].outer.right, j, j});
-        }
-        const int end = Extent().right;
-        for (int j = 0; j < count; ++j) {
-            const int limit = j + 1 < count ? runs[j + 1].left : end;
-            const int whole = (runs[j].right - runs[j].left + kGroup - 1) & -kGroup;
-            runs[j].right = std::min(limit, runs[j].left + whole);
-        }
-        return count;
-    }
-
-    // How many of the discs, largest first, cover all of left..right-1.
-    int Covering(int left, int right) const
-    {
-        int k = 0;
-        while (k < reaching_ && HasInside(k) && reaches_[k].inner.left <= left && right <= reaches_[k].inner.right) {
-            ++k;
-        }
-        return k;
-    }
-
-private:
-    bool HasInside(int k) const { return reaches_[k].inner.left < reaches_[k].inner.right; }
-
-    // Runs come in order of their left ends; empty ones are left out.
-    static void Add(Run* runs, int& count, const Run& run)
-    {
-        if (run.left >= run.right) {
-            return;
-        }
-        if (count > 0 && run.left < runs[count - 1].right + kShortGap) {
-            Run& last = runs[count - 1];
-            last.right = std::max(last.right, run.right);
-            last.first = std::min(last.first, run.first);
-            last.last = std::max(last.last, run.last);
-            return;
-        }
-        runs[count++] = run;
-    }
-
-    int reaching_ = 0;
-    Reaches reaches_[kMostDiscs];
-};
-
-// Largest first, each within the limits, the centre near enough to the
-// canvas.
-bool Drawable(const Raster& raster, Point centre, const Disc* discs, int count)
+// Each disc's columns in the row dy below the centre, while it reaches the
+// row; returns how many do. Each disc lies within the one before it, so
+// those that do are the first few.
+int RowColumns(const Disc* discs, int count, float aspect, Point centre, float dy, int width, DiscColumns* columns)
 {
-    if (count < 1 || count > kMostDiscs) {
+    int reaching = 0;
+    for (; reaching < count; ++reaching) {
+        const float radius = discs[reaching].radius;
+        columns[reaching] = ColumnsOf(centre.x, dy, radius, radius * aspect, width);
+        if (columns[reaching].outerLeft >= columns[reaching].outerRight) {
+            break;
+        }
+    }
+    return reaching;
+}
+
+// Largest first, each within the limits across and up and down, the
+// centre near enough to the canvas.
+bool Drawable(const Raster& raster, Point centre, const Disc* discs, int count, float aspect)
+{
+    if (count < 1 || count > kMostDiscs || !(aspect > 0.0f && aspect <= 1e3f)) {
         return false;
     }
     const float w = static_cast<float>(raster.base.width), h = static_cast<float>(raster.base.height);
@@ -158,8 +93,9 @@ bool Drawable(const Raster& raster, Point centre, const Disc* discs, int count)
         return false;
     }
     for (int k = 0; k < count; ++k) {
-        const float r = discs[k].radius;
-        if (!(r >= kLeastDisc && r <= kLargestDisc) || (k > 0 && r > discs[k - 1].radius)) {
+        const float r = discs[k].radius, down = r * aspect;
+        if (!(r >= kLeastDisc && r <= kLargestDisc && down >= kLeastDisc && down <= kLargestDisc) ||
+            (k > 0 && r > discs[k - 1].radius)) {
             return false;
         }
     }
@@ -168,59 +104,30 @@ bool Drawable(const Raster& raster, Point centre, const Disc* discs, int count)
 
 // Each disc's colour, and for each k what the first k discs give over
 // nothing.
-struct Inside {
-    uint32_t colours[kMostDiscs];
+struct Colours {
+    uint32_t each[kMostDiscs];
     uint32_t onClear[kMostDiscs + 1];
 };
 
-Inside InsideOf(const Disc* discs, int count, const Colour& colour)
+Colours ColoursOf(const Disc* discs, int count, const Colour& colour)
 {
-    Inside inside = {};
+    Colours c = {};
     uint32_t over = 0u;
     for (int k = 0; k <= count; ++k) {
-        inside.onClear[k] = over;
+        c.onClear[k] = over;
         if (k < count) {
-            inside.colours[k] = SolidPixel({colour.r, colour.g, colour.b, discs[k].alpha});
-            over = Over(inside.colours[k], over);
+            c.each[k] = SolidPixel({colour.r, colour.g, colour.b, discs[k].alpha});
+            over = Over(c.each[k], over);
         }
     }
-    return inside;
-}
-
-// Paints one row of the stack, each disc over the one before it as a shape
-// of its own would be painted, to the bit but for its coverage; returns
-// the columns it reached.
-Columns PaintRow(const RowLoops& loops, const StackRow& stack, DiscRow row, const Inside& inside, uint32_t* pixels)
-{
-    const Columns extent = stack.Extent();
-    Run runs[2 * kMostDiscs];
-    const int count = stack.Edges(runs);
-    const auto paintGap = [&](int left, int right) {
-        const int covering = stack.Covering(left, right);
-        if (left < right && covering > 0) {
-            loops.paintRunStack(pixels, left, right, inside.colours, covering, inside.onClear[covering]);
-        }
-    };
-    int x = extent.left;
-    for (int k = 0; k < count; ++k) {
-        const Run& run = runs[k];
-        paintGap(x, run.left);
-        // The larger discs cover the whole run; the smaller ones none of it.
-        row.first = run.first;
-        row.last = run.last;
-        row.onClear = inside.onClear[run.first];
-        loops.discRow(row, pixels, run.left, run.right);
-        x = run.right;
-    }
-    paintGap(x, extent.right);
-    return extent;
+    return c;
 }
 
 }  // namespace
 
-bool FillDiscs(Raster& raster, Point centre, const Disc* discs, int count, Colour colour)
+bool FillDiscs(Raster& raster, Point centre, const Disc* discs, int count, float aspect, Colour colour)
 {
-    if (!Drawable(raster, centre, discs, count)) {
+    if (!Drawable(raster, centre, discs, count, aspect)) {
         return false;
     }
     Disc clamped[kMostDiscs];
@@ -229,18 +136,23 @@ bool FillDiscs(Raster& raster, Point centre, const Disc* discs, int count, Colou
     }
     const Canvas canvas = Target(raster);
     const RowLoops& loops = Loops();
-    const Inside inside = InsideOf(clamped, count, colour);
-    const float reach = clamped[0].radius + kReach;
+    const Colours colours = ColoursOf(clamped, count, colour);
+    const float reach = clamped[0].radius * aspect + kReach;
     const int top = PixelCeil(centre.y - reach - 0.5f, canvas.height);
     const int bottom = PixelFloor(centre.y + reach + 0.5f, canvas.height);
     RowMarks marks(raster);
     for (int y = top; y < bottom; ++y) {
         const float dy = static_cast<float>(y) + 0.5f - centre.y;
-        const StackRow stack(clamped, count, centre, dy, canvas.width);
-        uint32_t* pixels = canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride);
-        const DiscRow row = {centre.x, dy, clamped, inside.colours, 0, 0, 0u};
-        const Columns extent = PaintRow(loops, stack, row, inside, pixels);
-        marks.Add(y, extent.left, extent.right);
+        DiscColumns columns[kMostDiscs];
+        const int reaching = RowColumns(clamped, count, aspect, centre, dy, canvas.width, columns);
+        if (reaching == 0) {
+            continue;
+        }
+        // The first disc's reach holds the rest.
+        const int left = columns[0].outerLeft, right = columns[0].outerRight;
+        const DiscRow row = {centre.x, dy, 1.0f / aspect, clamped, columns, reaching, colours.each, colours.onClear};
+        loops.discRow(row, canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride), left, right);
+        marks.Add(y, left, right);
     }
     return true;
 }

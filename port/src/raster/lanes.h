@@ -41,6 +41,13 @@ struct Four {
     static void StoreWords(uint32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     // Whether every 32-bit lane is zero.
     static bool NoWords(I v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff; }
+    // Columns x..x+3, and all ones in the lanes of those from left to right - 1.
+    static I Columns(int x) { return _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3)); }
+    static I Within(I columns, int left, int right)
+    {
+        return _mm_and_si128(_mm_cmpgt_epi32(columns, _mm_set1_epi32(left - 1)),
+                             _mm_cmpgt_epi32(_mm_set1_epi32(right), columns));
+    }
     // The words at the indices, one per lane.
     static I Pick(const uint32_t* table, I index)
     {
@@ -71,6 +78,8 @@ inline __m128i Bits32(__m128 a) { return _mm_castps_si128(a); }
 
 // Integer lanes: 32-bit words (pixels, masks), or 16-bit halves (channels).
 inline __m128i And(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+inline __m128i AndNot(__m128i a, __m128i b) { return _mm_andnot_si128(a, b); }
+inline __m128i Or(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
 inline __m128i AddHalves(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
 inline __m128i SubHalves(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
 inline __m128i MulHalves(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
@@ -134,6 +143,12 @@ struct Eight {
     static I LoadWords(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void StoreWords(uint32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static bool NoWords(I v) { return _mm256_testz_si256(v, v) != 0; }
+    static I Columns(int x) { return _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+    static I Within(I columns, int left, int right)
+    {
+        return _mm256_and_si256(_mm256_cmpgt_epi32(columns, _mm256_set1_epi32(left - 1)),
+                                _mm256_cmpgt_epi32(_mm256_set1_epi32(right), columns));
+    }
     // The first n lanes (0 <= n <= 8) all ones, the rest zero; and words
     // read and written only in the lanes such a mask holds.
     static I FirstWords(int n)
@@ -175,6 +190,8 @@ inline __m256i Bits32(__m256 a) { return _mm256_castps_si256(a); }
 // AVX2's byte and half operations work within each 128 bits, so pixels
 // widened, worked on and narrowed come back in their order.
 inline __m256i And(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+inline __m256i AndNot(__m256i a, __m256i b) { return _mm256_andnot_si256(a, b); }
+inline __m256i Or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
 inline __m256i AddHalves(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
 inline __m256i SubHalves(__m256i a, __m256i b) { return _mm256_sub_epi16(a, b); }
 inline __m256i MulHalves(__m256i a, __m256i b) { return _mm256_mullo_epi16(a, b); }

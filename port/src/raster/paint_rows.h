@@ -138,26 +138,6 @@ void PaintRunTail(uint32_t* row, int x, int right, uint32_t colour)
     L::StoreWordsWhere(row + x, lanes, RunOver<L>(L::LoadWordsWhere(row + x, lanes), colour));
 }
 
-// Several runs' colours, one over the other, over a group of pixels; a
-// group with nothing below takes what they give on their own.
-template <class L>
-int PaintStackGroups(uint32_t* row, int x, int right, const uint32_t* colours, int count, uint32_t onClear)
-{
-    const typename L::I clear = L::SetWords(onClear);
-    for (; x + L::kLanes <= right; x += L::kLanes) {
-        typename L::I pixels = L::LoadWords(row + x);
-        if (L::NoWords(pixels)) {
-            L::StoreWords(row + x, clear);
-            continue;
-        }
-        for (int k = 0; k < count; ++k) {
-            pixels = RunOver<L>(pixels, colours[k]);
-        }
-        L::StoreWords(row + x, pixels);
-    }
-    return x;
-}
-
 template <class L>
 void PaintRowSolidIn(uint32_t* row, float* cover, int left, int right, uint32_t colour, bool antialias)
 {
@@ -198,16 +178,6 @@ void PaintRunSolidIn(uint32_t* row, int left, int right, uint32_t colour)
         return;
     }
     PaintRunSolidScalar(row, x, right, colour);
-}
-
-template <class L>
-void PaintRunStackIn(uint32_t* row, int left, int right, const uint32_t* colours, int count, uint32_t onClear)
-{
-    int x = PaintStackGroups<L>(row, left, right, colours, count, onClear);
-    if constexpr (L::kLanes > 4) {
-        x = PaintStackGroups<Four>(row, x, right, colours, count, onClear);
-    }
-    PaintRunStackScalar(row, x, right, colours, count, onClear);
 }
 
 #endif

@@ -153,20 +153,21 @@ void StrokePolyline(Raster& raster, const Point* points, int count, bool closed,
 
 // One of a stack of discs about one centre (FillDiscs).
 struct Disc {
-    float radius;  // in canvas pixels, at least kLeastDisc
+    float radius;  // across, in canvas pixels
     float alpha;   // the colour's alpha for this disc, 0..1
 };
-constexpr int kMostDiscs = 8;
-constexpr float kLeastDisc = 1.0f;      // a smaller disc is less than its pixels, and best a polygon
+constexpr int kMostDiscs = 12;
+constexpr float kLeastDisc = 1.0f;      // a smaller radius is less than its pixels, and best a polygon
 constexpr float kLargestDisc = 1.0e5f;  // of radius and of the centre's distance from the canvas
-// Discs about `centre`, largest first, each painted in `colour` at its own
-// alpha over the ones before it, as a glow is: in one pass over the pixels,
-// each disc blended as a shape of its own would be, so that the stack costs
-// about what its largest disc does. A disc's coverage of a pixel is the
-// pixel's area behind the tangent of its circle nearest the pixel's centre.
-// Always antialiased; false, drawing nothing, for a stack outside the
-// limits above.
-bool FillDiscs(Raster& raster, Point centre, const Disc* discs, int count, Colour colour);
+// Discs about `centre`, largest first, each reaching `aspect` times as far
+// up and down as across (so ellipses of one shape), each painted in
+// `colour` at its own alpha over the ones before it, as a glow or a cloud
+// is: in one pass over the pixels, each disc blended as a shape of its own
+// would be, so that the stack costs about what its largest disc does. A
+// disc's coverage of a pixel is the pixel's area behind its edge's tangent
+// nearest the pixel's centre. Always antialiased; false, drawing nothing,
+// for a stack outside the limits above (radii up and down included).
+bool FillDiscs(Raster& raster, Point centre, const Disc* discs, int count, float aspect, Colour colour);
 
 // Draws into a fresh transparent layer until the matching PopLayer, which
 // composites the group at `opacity`; a pop without a push does nothing.

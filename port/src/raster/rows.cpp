@@ -48,21 +48,6 @@ void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size
     }
 }
 
-void PaintRunStackScalar(uint32_t* row, int left, int right, const uint32_t* colours, int count, uint32_t onClear)
-{
-    for (int x = left; x < right; ++x) {
-        uint32_t pixel = row[x];
-        if (pixel == 0u) {
-            row[x] = onClear;
-            continue;
-        }
-        for (int k = 0; k < count; ++k) {
-            pixel = Over(colours[k], pixel);
-        }
-        row[x] = pixel;
-    }
-}
-
 void DiscRowScalar(const DiscRow& row, uint32_t* pixels, int left, int right)
 {
     DiscRowOne(row, pixels, left, right);
@@ -200,11 +185,11 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
 
 namespace {
 
-constexpr RowLoops kOneLane = {BandRowsScalar,      PaintRowSolidScalar, PaintRowRampScalar,
-                               PaintRunSolidScalar, PaintRunStackScalar, DiscRowScalar};
+constexpr RowLoops kOneLane = {BandRowsScalar, PaintRowSolidScalar, PaintRowRampScalar, PaintRunSolidScalar,
+                               DiscRowScalar};
 #if defined(__SSE2__)
 constexpr RowLoops kFourLanes = {BandRowsIn<Four>, PaintRowSolidIn<Four>, PaintRowRampIn<Four>,
-                                 PaintRunSolidIn<Four>, PaintRunStackIn<Four>, DiscRowIn<Four>};
+                                 PaintRunSolidIn<Four>, DiscRowIn<Four>};
 #endif
 
 }  // namespace

@@ -72,26 +72,32 @@ long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* 
 // as they are, up to four floats past a span's end: the rows have room.
 void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size_t stride);
 
-// Paints colours[0], then colours[1] over it, and so on to colours[count-1],
-// each premultiplied BGRA, over row[left..right), source-over; a pixel
-// with nothing below (zero) takes `onClear`, what they give over zero.
-void PaintRunStackScalar(uint32_t* row, int left, int right, const uint32_t* colours, int count, uint32_t onClear);
-
-// A run of a row of a disc stack (FillDiscs) where the edges of discs
-// first..last lie; the discs before them cover the whole run.
-struct DiscRow {
-    float cx;                 // the centre's column, and
-    float dy;                 // the row's pixel centres' distance below it
-    const Disc* discs;        // the stack, largest first
-    const uint32_t* colours;  // each disc's colour at its alpha, premultiplied BGRA
-    int first;
-    int last;
-    uint32_t onClear;  // what discs 0..first-1 give over nothing
+// The columns of a row that a disc of a stack (FillDiscs) reaches: those
+// whose pixels it may cover some of, and within them those it covers
+// whole (none when innerLeft >= innerRight).
+struct DiscColumns {
+    int outerLeft;
+    int outerRight;
+    int innerLeft;
+    int innerRight;
 };
 
-// Paints the run row[left..right): discs 0..first-1 whole, then discs
-// first..last each through its coverage of each pixel, one over the other,
-// source-over as PaintRunSolid and PaintRowSolid would paint them in turn.
+// One row of a disc stack.
+struct DiscRow {
+    float cx;                     // the centre's column, and
+    float dy;                     // the row's pixel centres' distance below it
+    float squash;                 // 1 / the discs' aspect: their shape made round
+    const Disc* discs;            // the stack, largest first
+    const DiscColumns* columns;   // each disc's in this row, each within the one before
+    int count;                    // of the discs reaching the row
+    const uint32_t* colours;      // each disc's colour at its alpha, premultiplied BGRA
+    const uint32_t* onClear;      // for each k, what discs 0..k-1 give over nothing
+};
+
+// Paints row[left..right) with each disc in turn: whole where it covers a
+// pixel whole, through its coverage where it may cover some, not at all
+// elsewhere; as PaintRunSolid and PaintRowSolid would paint them one after
+// the other.
 void DiscRowScalar(const DiscRow& row, uint32_t* pixels, int left, int right);
 
 // Paints `colour` (premultiplied BGRA) over row[left..right) through the
@@ -122,7 +128,6 @@ struct RowLoops {
     void (*paintRowRamp)(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
                          float rowStart, float step, bool antialias);
     void (*paintRunSolid)(uint32_t* row, int left, int right, uint32_t colour);
-    void (*paintRunStack)(uint32_t* row, int left, int right, const uint32_t* colours, int count, uint32_t onClear);
     void (*discRow)(const DiscRow& row, uint32_t* pixels, int left, int right);
 };
 // The loops of that width, or of the next narrower one there is.

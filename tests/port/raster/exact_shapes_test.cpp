@@ -50,7 +50,9 @@ constexpr double kStackBound = 6.5;  // measured 6.31, two discs r 3.1 and 2.6
 
 enum class Kind { Fill, Ring, FlatLine, RoundLine, Polyline, Gradient, Stack };
 
-// One disc of a stack, painted white at its alpha over those before it.
+// One disc of a stack, painted white at its alpha over those before it;
+// up and down it reaches as much farther as the stack's shape (ry / rx)
+// says.
 struct StackDisc {
     float radius;
     float alpha;
@@ -447,7 +449,8 @@ std::vector<Expected> StackReference(const Shape& s, int width, int height)
     for (const StackDisc& d : s.discs) {
         Shape disc = s;
         disc.kind = Kind::Fill;
-        disc.rx = disc.ry = d.radius;
+        disc.rx = d.radius;
+        disc.ry = d.radius * s.ry / s.rx;
         const std::vector<Expected> covered = Reference(disc, width, height);
         for (size_t k = 0; k < keep.size(); ++k) {
             keep[k] *= 1.0 - d.alpha * covered[k].a / 255.0;
@@ -493,7 +496,7 @@ void DrawShape(Surface& surface, const Shape& s)
         for (const StackDisc& d : s.discs) {
             const D2D1_COLOR_F colour = {1.0f, 1.0f, 1.0f, d.alpha};
             surface.brush->SetColor(&colour);
-            const D2D1_ELLIPSE disc = {s.centre, d.radius, d.radius};
+            const D2D1_ELLIPSE disc = {s.centre, d.radius, d.radius * s.ry / s.rx};
             target->FillEllipse(&disc, surface.brush);
         }
         surface.brush->SetColor(&rastertest::kOpaqueWhite);
@@ -777,8 +780,9 @@ std::vector<Shape> GradientTable()
 
 // Glows as the effects draw them (five faint discs and a bright core, each
 // a sixth of the radius more than the next), at two brightnesses, centred
-// anywhere in a pixel, under a DPI scale; two discs whose edges meet; and a
-// glow whose core is too small to join the rest.
+// anywhere in a pixel, under a DPI scale; two discs whose edges meet; a
+// glow whose core is too small to join the rest; and clouds of nine
+// ellipses, nearly round and flat.
 std::vector<Shape> StackTable()
 {
     const auto glow = [](float cx, float cy, float radius, float intensity, Placement placement) {
@@ -802,6 +806,16 @@ std::vector<Shape> StackTable()
     meeting.discs = {{3.1f, 0.8f}, {2.6f, 0.5f}};
     meeting.name = "two discs r 3.1 and 2.6";
     shapes.push_back(meeting);
+    for (float aspect : {0.86f, 0.45f}) {
+        for (float size : {24.0f, 64.0f}) {
+            Shape cloud = Ellipse(Kind::Stack, kWideCentre + 0.27f, kWideCentre + 0.71f, size, aspect * size);
+            for (int k = 9; k >= 1; --k) {
+                cloud.discs.push_back({static_cast<float>(k) * size / 9.0f, 0.3f * (1.0f - 0.45f * k / 9.0f)});
+            }
+            cloud.name = "cloud " + cloud.name;
+            shapes.push_back(cloud);
+        }
+    }
     return shapes;
 }
 

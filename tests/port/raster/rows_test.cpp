@@ -251,7 +251,24 @@ std::vector<port::raster::Disc> MakeStack(std::mt19937& random, int count)
     return discs;
 }
 
-// What PaintRunStack must give: each colour as a run of its own, in turn.
+// Each disc's columns within the one before's, some with no inside, from
+// past the row's start to past its end.
+std::vector<port::raster::DiscColumns> MakeColumns(std::mt19937& random, int count)
+{
+    std::vector<port::raster::DiscColumns> columns;
+    int left = -4 + static_cast<int>(random() % 10), right = kWidth + 4 - static_cast<int>(random() % 30);
+    int innerLeft = left + 1 + static_cast<int>(random() % 5), innerRight = right - 1 - static_cast<int>(random() % 5);
+    for (int k = 0; k < count; ++k) {
+        columns.push_back({left, right, innerLeft, innerRight});
+        left = std::min(innerLeft + 2, left + 1 + static_cast<int>(random() % 6));
+        right = std::max(innerRight - 2, right - 1 - static_cast<int>(random() % 6));
+        innerLeft = std::max(innerLeft, left) + static_cast<int>(random() % 8);
+        innerRight = std::min(innerRight, right) - static_cast<int>(random() % 8);
+    }
+    return columns;
+}
+
+// Each colour as a run of its own, in turn.
 uint32_t OverInTurn(const std::vector<uint32_t>& colours, int count, uint32_t pixel)
 {
     for (int k = 0; k < count; ++k) {
@@ -260,7 +277,7 @@ uint32_t OverInTurn(const std::vector<uint32_t>& colours, int count, uint32_t pi
     return pixel;
 }
 
-TEST(RasterRows, DiscRowsAndStackedRuns_AnyStackAtEveryWidth_MatchScalarToTheBit)
+TEST(RasterRows, DiscRows_AnyStackAtEveryWidth_MatchScalarToTheBit)
 {
     std::mt19937 random(5);
     for (const Lanes lanes : {Lanes::Four, Lanes::Eight}) {
@@ -277,15 +294,20 @@ TEST(RasterRows, DiscRowsAndStackedRuns_AnyStackAtEveryWidth_MatchScalarToTheBit
                 const auto a = static_cast<uint32_t>(d.alpha * 255.0f + 0.5f);
                 colours.push_back(a << 24 | (a * 3 / 4) << 16 | (a / 2) << 8 | (a / 5));
             }
-            const int first = static_cast<int>(random() % static_cast<unsigned>(count));
-            const int last = first + static_cast<int>(random() % static_cast<unsigned>(count - first));
-            port::raster::DiscRow disc = {std::uniform_real_distribution<float>(-10.0f, 77.0f)(random),
-                                          std::uniform_real_distribution<float>(-45.0f, 45.0f)(random),
-                                          discs.data(),
-                                          colours.data(),
-                                          first,
-                                          last,
-                                          OverInTurn(colours, first, 0u)};
+            const std::vector<port::raster::DiscColumns> columns = MakeColumns(random, count);
+            std::vector<uint32_t> onClear;
+            for (int k = 0; k <= count; ++k) {
+                onClear.push_back(OverInTurn(colours, k, 0u));
+            }
+            const float squashes[] = {1.0f, 1.0f / 0.86f, 2.0f, 0.5f};
+            const port::raster::DiscRow disc = {std::uniform_real_distribution<float>(-10.0f, 77.0f)(random),
+                                                std::uniform_real_distribution<float>(-45.0f, 45.0f)(random),
+                                                squashes[round % 4],
+                                                discs.data(),
+                                                columns.data(),
+                                                count,
+                                                colours.data(),
+                                                onClear.data()};
             const std::vector<uint32_t> row = PixelsWithGaps(random);
             for (int left = 0; left < 8; ++left) {
                 std::vector<uint32_t> rowA = row, rowB = row;
@@ -293,17 +315,23 @@ TEST(RasterRows, DiscRowsAndStackedRuns_AnyStackAtEveryWidth_MatchScalarToTheBit
                 port::raster::DiscRowScalar(disc, rowB.data(), left, kWidth);
                 EXPECT_EQ(rowA, rowB) << "left " << left;
 
-                rowA = row;
-                rowB = row;
-                const uint32_t onClear = OverInTurn(colours, count, 0u);
-                loops.paintRunStack(rowA.data(), left, kWidth, colours.data(), count, onClear);
-                for (int x = left; x < kWidth; ++x) {
-                    rowB[x] = OverInTurn(colours, count, rowB[x]);
+                // Discs covering every pixel whole paint as runs of their
+                // own, one after the other; discs reaching none leave all alone.
+                for (const bool covered : {true, false}) {
+                    std::vector<port::raster::DiscColumns> all(static_cast<size_t>(count));
+                    for (port::raster::DiscColumns& c : all) {
+                        c = covered ? port::raster::DiscColumns{-1, kWidth + 1, -1, kWidth + 1}
+                                    : port::raster::DiscColumns{kWidth + 1, kWidth + 9, kWidth + 2, kWidth + 8};
+                    }
+                    port::raster::DiscRow whole = disc;
+                    whole.columns = all.data();
+                    rowA = row;
+                    loops.discRow(whole, rowA.data(), left, kWidth);
+                    for (int x = 0; x < kWidth; ++x) {
+                        ASSERT_EQ(rowA[x], covered && x >= left ? OverInTurn(colours, count, row[x]) : row[x])
+                            << "left " << left << ", x " << x << (covered ? ", covered" : ", reaching none");
+                    }
                 }
-                EXPECT_EQ(rowA, rowB) << "left " << left;
-                rowB = row;
-                port::raster::PaintRunStackScalar(rowB.data(), left, kWidth, colours.data(), count, onClear);
-                EXPECT_EQ(rowA, rowB) << "left " << left;
             }
         }
     }
