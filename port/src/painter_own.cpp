@@ -102,7 +102,7 @@ public:
         if (!paint.ToSource(toCanvas_, &source)) {
             return;
         }
-        if (FillRing(ellipse, width, source)) {
+        if (StrokeCircle(ellipse, width, source) || FillRing(ellipse, width, source)) {
             return;
         }
         const int sides = Flatten(ellipse, false);
@@ -184,6 +184,21 @@ private:
                centre.y == stack_.centre.y && std::fabs(aspect - stack_.aspect) <= kSameShape * stack_.aspect &&
                colour.r == c.r && colour.g == c.g && colour.b == c.b &&
                radius <= stack_.discs[stack_.count - 1].radius;
+    }
+
+    // The outline of a small circle, as the band of half its width about
+    // the circle, where its inner edge is not so tight that its tangents
+    // stray from it. A larger ring is stroked as a polygon, as Cairo
+    // strokes it: so exact a band differs from Cairo's picture of it by
+    // more than the frames may.
+    bool StrokeCircle(const D2D1_ELLIPSE& e, float width, const raster::Source& source)
+    {
+        constexpr float kLeastHole = 5.0f;  // the smallest radius inside the band, in pixels
+        raster::Point centre;
+        float radius = 0.0f, aspect = 0.0f;
+        const float w = width * scale_;
+        return AsDisc(e, source, &centre, &radius, &aspect) && aspect == 1.0f && radius - 0.5f * w >= kLeastHole &&
+               radius + 0.5f * w <= kSmallRing && raster::StrokeRing(raster_, centre, radius, w, source.colour);
     }
 
     // Paints the discs held: two or more as one stack, a lone one (or a

@@ -1,12 +1,13 @@
-// A disc stack's row, written once over the width of a vector: rows.cpp
-// runs it four lanes at a time on SSE2, rows_avx2.cpp eight at a time on
-// AVX2, and both give the bits of the scalar form here, operation for
-// operation. The discs share their centre and shape, so a pixel's distance
-// and direction from it are worked out once for all of them: q, its
-// distance once the shape is squashed round, and the direction of the
-// edges' normal there, along (dx, dy / aspect^2), of length g. A disc of
-// radius a has its edge (a - q) q / g away along it, to first order, and
-// exactly when the discs are round. Included by those two files alone.
+// A row of a disc stack or of a ring, written once over the width of a
+// vector: rows.cpp runs them four lanes at a time on SSE2, rows_avx2.cpp
+// eight at a time on AVX2, and both give the bits of the scalar forms
+// here, operation for operation. A stack's discs share their centre and
+// shape, so a pixel's distance and direction from it are worked out once
+// for all of them: q, its distance once the shape is squashed round, and
+// the direction of the edges' normal there, along (dx, dy / aspect^2), of
+// length g. An edge of radius a lies (a - q) q / g away along it, to first
+// order, and exactly when the shape is round. Included by those two files
+// alone.
 #pragma once
 
 #include "raster/band_rows.h"
@@ -40,6 +41,20 @@ inline int Reaching(const DiscRow& r, int from, int x, int n)
     return k;
 }
 
+// The distance and direction to an edge of the shape through a pixel
+// centre dx across and up (squashed) up from the centre: the normal's
+// spread, q and q / g.
+template <bool kRound>
+Spread TowardEdge(float dx, float up, float squash, float* q, float* f)
+{
+    float g = 0.0f;
+    const Spread n = SpreadToward(dx, up * squash, &g);
+    // Round shapes have q = g, and f = 1.
+    *q = kRound ? g : Max(std::sqrt(dx * dx + up * up), kTiny);
+    *f = kRound ? 1.0f : *q / g;
+    return n;
+}
+
 template <bool kRound>
 uint32_t DiscsOver(const DiscRow& r, int x, uint32_t pixel)
 {
@@ -55,13 +70,8 @@ uint32_t DiscsOver(const DiscRow& r, int x, uint32_t pixel)
     if (whole == some) {
         return pixel;
     }
-    const float dx = static_cast<float>(x) + 0.5f - r.cx;
-    const float up = r.dy * r.squash;
-    float g = 0.0f;
-    const Spread n = SpreadToward(dx, up * r.squash, &g);
-    // Round discs have q = g, and f = 1.
-    const float q = kRound ? g : Max(std::sqrt(dx * dx + up * up), kTiny);
-    const float f = kRound ? 1.0f : q / g;
+    float q = 0.0f, f = 0.0f;
+    const Spread n = TowardEdge<kRound>(static_cast<float>(x) + 0.5f - r.cx, r.dy * r.squash, r.squash, &q, &f);
     for (int k = whole; k < some; ++k) {
         const float s = r.discs[k].radius - q;
         const uint32_t m = CoverageByte(EdgeCoverage(kRound ? s : s * f, n), true);
@@ -77,6 +87,21 @@ inline void DiscRowOne(const DiscRow& r, uint32_t* pixels, int left, int right)
     const bool round = r.squash == 1.0f;
     for (int x = left; x < right; ++x) {
         pixels[x] = round ? DiscsOver<true>(r, x, pixels[x]) : DiscsOver<false>(r, x, pixels[x]);
+    }
+}
+
+inline uint32_t RingOver(const RingRow& r, int x, uint32_t pixel)
+{
+    float d = 0.0f;
+    const Spread n = SpreadToward(static_cast<float>(x) + 0.5f - r.cx, r.dy, &d);
+    const uint32_t m = CoverageByte(BandCoverage(r.radius - d, r.half, n), true);
+    return m == 0 ? pixel : Over(m == 255 ? r.colour : Scale(r.colour, m), pixel);
+}
+
+inline void RingRowOne(const RingRow& r, uint32_t* pixels, int left, int right)
+{
+    for (int x = left; x < right; ++x) {
+        pixels[x] = RingOver(r, x, pixels[x]);
     }
 }
 
@@ -150,6 +175,38 @@ void DiscRowIn(const DiscRow& r, uint32_t* pixels, int left, int right)
     } else {
         DiscRowOf<L, false>(r, pixels, left, right);
     }
+}
+
+template <class L>
+int RingGroups(const RingRow& r, uint32_t* row, int x, int right)
+{
+    using F = typename L::F;
+    using I = typename L::I;
+    const F cx = L::Set(r.cx), dy = L::Set(r.dy), radius = L::Set(r.radius), half = L::Set(r.half);
+    const F zero = L::Zero(), one = L::Set(1.0f), levels = L::Set(255.0f), rounding = L::Set(0.5f);
+    const I colour = L::SetWords(r.colour);
+    for (; x + L::kLanes <= right; x += L::kLanes) {
+        F d;
+        const SpreadLanes<L> n = TowardLanes<L>(Sub(L::Centres(x), cx), dy, &d);
+        const F s = Sub(radius, d);
+        const F edges = Add(EdgeLanes<L>(Sub(half, s), n), EdgeLanes<L>(Add(half, s), n));
+        const F coverage = MaxOf(Sub(edges, one), zero);
+        const I m = Truncate(Add(Mul(MinOf(MaxOf(coverage, zero), one), levels), rounding));
+        if (!L::NoWords(m)) {
+            L::StoreWords(row + x, OverWords<L>(L::LoadWords(row + x), colour, m));
+        }
+    }
+    return x;
+}
+
+template <class L>
+void RingRowIn(const RingRow& r, uint32_t* pixels, int left, int right)
+{
+    int x = RingGroups<L>(r, pixels, left, right);
+    if constexpr (L::kLanes > 4) {
+        x = RingGroups<Four>(r, pixels, x, right);
+    }
+    RingRowOne(r, pixels, x, right);
 }
 
 #endif

@@ -1,9 +1,10 @@
-// Stacks of discs about one centre, as a glow or a cloud is drawn. Along
-// each row a disc's coverage is worked out only where its edge lies; a
-// pixel it covers whole just takes its colour, and where nothing lies
-// below a pixel, it takes at once what the discs covering it whole give.
-// So the stack costs about what its largest disc does, not the sum of
-// them all.
+// Stacks of discs about one centre, as a glow or a cloud is drawn, and
+// rings. Along each row a disc's coverage is worked out only where its edge
+// lies; a pixel it covers whole just takes its colour, and where nothing
+// lies below a pixel, it takes at once what the discs covering it whole
+// give. So the stack costs about what its largest disc does, not the sum
+// of them all. A ring's coverage is worked out only where the ring may
+// reach, not over the hole inside it.
 #include <cmath>
 
 #include "raster/mask.h"
@@ -64,6 +65,33 @@ DiscColumns ColumnsOf(float cx, float dy, float radius, float down, int width)
     return c;
 }
 
+// For the row dy below the centre of a ring of half-width `half` about a
+// circle: the pixels within a pixel's reach of its outer edge, and within
+// them, those whose square grown by the half-width lies inside the circle:
+// nothing of the ring reaches them.
+DiscColumns RingColumnsOf(float cx, float dy, float radius, float half, int width)
+{
+    DiscColumns c = {0, 0, 0, 0};
+    const float out = radius + half + kReach;
+    const float reach = out * out - dy * dy;
+    if (!(reach > 0.0f)) {
+        return c;
+    }
+    const Columns outer = Within(cx, std::sqrt(reach), width);
+    c.outerLeft = outer.left;
+    c.outerRight = outer.right;
+    const float farthest = (std::fabs(dy) + 0.5f + half) / radius;
+    if (farthest < 1.0f) {
+        const float inside = radius * std::sqrt(1.0f - farthest * farthest) - 0.5f - half;
+        if (inside > 0.0f) {
+            const Columns hole = Within(cx, inside, width);
+            c.innerLeft = hole.left;
+            c.innerRight = hole.right;
+        }
+    }
+    return c;
+}
+
 // Each disc's columns in the row dy below the centre, while it reaches the
 // row; returns how many do. Each disc lies within the one before it, so
 // those that do are the first few.
@@ -80,22 +108,30 @@ int RowColumns(const Disc* discs, int count, float aspect, Point centre, float d
     return reaching;
 }
 
-// Largest first, each within the limits across and up and down, the
-// centre near enough to the canvas.
+// A shape and centre within the limits: the centre near enough to the
+// canvas, the aspect one a float handles.
+bool Placeable(const Raster& raster, Point centre, float aspect)
+{
+    const float w = static_cast<float>(raster.base.width), h = static_cast<float>(raster.base.height);
+    return aspect > 0.0f && aspect <= 1e3f && centre.x >= -kLargestDisc && centre.x <= w + kLargestDisc &&
+           centre.y >= -kLargestDisc && centre.y <= h + kLargestDisc;
+}
+
+// A radius within the limits across and up and down.
+bool Sized(float radius, float aspect)
+{
+    const float down = radius * aspect;
+    return radius >= kLeastDisc && radius <= kLargestDisc && down >= kLeastDisc && down <= kLargestDisc;
+}
+
+// Largest first, each within the limits.
 bool Drawable(const Raster& raster, Point centre, const Disc* discs, int count, float aspect)
 {
-    if (count < 1 || count > kMostDiscs || !(aspect > 0.0f && aspect <= 1e3f)) {
-        return false;
-    }
-    const float w = static_cast<float>(raster.base.width), h = static_cast<float>(raster.base.height);
-    if (!(centre.x >= -kLargestDisc && centre.x <= w + kLargestDisc && centre.y >= -kLargestDisc &&
-          centre.y <= h + kLargestDisc)) {
+    if (count < 1 || count > kMostDiscs || !Placeable(raster, centre, aspect)) {
         return false;
     }
     for (int k = 0; k < count; ++k) {
-        const float r = discs[k].radius, down = r * aspect;
-        if (!(r >= kLeastDisc && r <= kLargestDisc && down >= kLeastDisc && down <= kLargestDisc) ||
-            (k > 0 && r > discs[k - 1].radius)) {
+        if (!Sized(discs[k].radius, aspect) || (k > 0 && discs[k].radius > discs[k - 1].radius)) {
             return false;
         }
     }
@@ -153,6 +189,34 @@ bool FillDiscs(Raster& raster, Point centre, const Disc* discs, int count, float
         const DiscRow row = {centre.x, dy, 1.0f / aspect, clamped, columns, reaching, colours.each, colours.onClear};
         loops.discRow(row, canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride), left, right);
         marks.Add(y, left, right);
+    }
+    return true;
+}
+
+bool StrokeRing(Raster& raster, Point centre, float radius, float width, Colour colour)
+{
+    const float half = 0.5f * width;
+    if (!Placeable(raster, centre, 1.0f) || !(half > 0.0f) || !Sized(radius - half, 1.0f) ||
+        !Sized(radius + half, 1.0f)) {
+        return false;
+    }
+    const Canvas canvas = Target(raster);
+    const RowLoops& loops = Loops();
+    const float reach = radius + half + kReach;
+    const int top = PixelCeil(centre.y - reach - 0.5f, canvas.height);
+    const int bottom = PixelFloor(centre.y + reach + 0.5f, canvas.height);
+    RowMarks marks(raster);
+    for (int y = top; y < bottom; ++y) {
+        const RingRow row = {centre.x, static_cast<float>(y) + 0.5f - centre.y, radius, half, SolidPixel(colour)};
+        const DiscColumns c = RingColumnsOf(centre.x, row.dy, radius, half, canvas.width);
+        uint32_t* pixels = canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride);
+        // Either side of the hole, or across the row where it has none.
+        const bool hole = c.innerLeft < c.innerRight;
+        loops.ringRow(row, pixels, c.outerLeft, hole ? c.innerLeft : c.outerRight);
+        if (hole) {
+            loops.ringRow(row, pixels, c.innerRight, c.outerRight);
+        }
+        marks.Add(y, c.outerLeft, c.outerRight);
     }
     return true;
 }

@@ -168,6 +168,11 @@ constexpr float kLargestDisc = 1.0e5f;  // of radius and of the centre's distanc
 // nearest the pixel's centre. Always antialiased; false, drawing nothing,
 // for a stack outside the limits above (radii up and down included).
 bool FillDiscs(Raster& raster, Point centre, const Disc* discs, int count, float aspect, Colour colour);
+// A circle's outline, `width` wide, in one colour: the band of half the
+// width about the circle, each of its edges covering a pixel as a disc's
+// does. Always antialiased; false, drawing nothing, when either edge has a
+// radius outside the limits above.
+bool StrokeRing(Raster& raster, Point centre, float radius, float width, Colour colour);
 
 // Draws into a fresh transparent layer until the matching PopLayer, which
 // composites the group at `opacity`; a pop without a push does nothing.

@@ -53,6 +53,11 @@ void DiscRowScalar(const DiscRow& row, uint32_t* pixels, int left, int right)
     DiscRowOne(row, pixels, left, right);
 }
 
+void RingRowScalar(const RingRow& row, uint32_t* pixels, int left, int right)
+{
+    RingRowOne(row, pixels, left, right);
+}
+
 bool HasLanes(Lanes lanes)
 {
 #if defined(ZUVO_RASTER_AVX2)
@@ -185,11 +190,11 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
 
 namespace {
 
-constexpr RowLoops kOneLane = {BandRowsScalar, PaintRowSolidScalar, PaintRowRampScalar, PaintRunSolidScalar,
-                               DiscRowScalar};
+constexpr RowLoops kOneLane = {BandRowsScalar,      PaintRowSolidScalar, PaintRowRampScalar,
+                               PaintRunSolidScalar, DiscRowScalar,       RingRowScalar};
 #if defined(__SSE2__)
 constexpr RowLoops kFourLanes = {BandRowsIn<Four>, PaintRowSolidIn<Four>, PaintRowRampIn<Four>,
-                                 PaintRunSolidIn<Four>, DiscRowIn<Four>};
+                                 PaintRunSolidIn<Four>, DiscRowIn<Four>,     RingRowIn<Four>};
 #endif
 
 }  // namespace

@@ -100,6 +100,20 @@ struct DiscRow {
 // the other.
 void DiscRowScalar(const DiscRow& row, uint32_t* pixels, int left, int right);
 
+// One row of a ring (StrokeRing): the band of half-width `half` about a
+// circle.
+struct RingRow {
+    float cx;  // the centre's column, and
+    float dy;  // the row's pixel centres' distance below it
+    float radius;
+    float half;
+    uint32_t colour;  // premultiplied BGRA
+};
+
+// Paints the ring's colour over row[left..right) through its coverage of
+// each pixel, as PaintRowSolid would.
+void RingRowScalar(const RingRow& row, uint32_t* pixels, int left, int right);
+
 // Paints `colour` (premultiplied BGRA) over row[left..right) through the
 // coverage there, source-over in 8-bit arithmetic, and zeroes the coverage.
 // Without antialiasing a pixel is covered from half on.
@@ -129,6 +143,7 @@ struct RowLoops {
                          float rowStart, float step, bool antialias);
     void (*paintRunSolid)(uint32_t* row, int left, int right, uint32_t colour);
     void (*discRow)(const DiscRow& row, uint32_t* pixels, int left, int right);
+    void (*ringRow)(const RingRow& row, uint32_t* pixels, int left, int right);
 };
 // The loops of that width, or of the next narrower one there is.
 const RowLoops& LoopsOf(Lanes lanes);

@@ -11,7 +11,7 @@ namespace port::raster {
 const RowLoops& EightLanes()
 {
     static constexpr RowLoops kEight = {BandRowsIn<Eight>, PaintRowSolidIn<Eight>, PaintRowRampIn<Eight>,
-                                        PaintRunSolidIn<Eight>, DiscRowIn<Eight>};
+                                        PaintRunSolidIn<Eight>, DiscRowIn<Eight>, RingRowIn<Eight>};
     return kEight;
 }
 

@@ -337,6 +337,29 @@ TEST(RasterRows, DiscRows_AnyStackAtEveryWidth_MatchScalarToTheBit)
     }
 }
 
+TEST(RasterRows, RingRows_AnyRingAtEveryWidth_MatchScalarToTheBit)
+{
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> any(0.0f, 1.0f);
+    for (const Lanes lanes : {Lanes::Four, Lanes::Eight}) {
+        if (!port::raster::HasLanes(lanes)) {
+            continue;
+        }
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(::testing::Message() << "lanes " << static_cast<int>(lanes) << ", round " << round);
+            const port::raster::RingRow ring = {-10.0f + 87.0f * any(random), -30.0f + 60.0f * any(random),
+                                                2.5f + 40.0f * any(random), 0.15f + 3.0f * any(random), 0x80204060u};
+            const std::vector<uint32_t> row = PixelsWithGaps(random);
+            for (int left = 0; left < 8; ++left) {
+                std::vector<uint32_t> rowA = row, rowB = row;
+                port::raster::LoopsOf(lanes).ringRow(ring, rowA.data(), left, kWidth);
+                port::raster::RingRowScalar(ring, rowB.data(), left, kWidth);
+                EXPECT_EQ(rowA, rowB) << "left " << left;
+            }
+        }
+    }
+}
+
 TEST(RasterRows, PaintRowSolid_Painted_LeavesCoverageZeroAndPixelsOutsideAlone)
 {
     std::vector<float> cover(kStride, 1.0f);
