@@ -6,11 +6,11 @@
 // private to each.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "raster/lanes.h"
-#include "raster/rows.h"
+#include "raster/paint_rows.h"
 
 namespace port::raster {
 namespace {
@@ -44,37 +44,50 @@ inline float RoundEndCoverage(float dx, float dy, float half)
     return half >= kWiderThanAnyPixel ? EdgeCoverage(half - d, n) : BandCoverage(d, half, n);
 }
 
+// The band's coverage of the pixel centred qx across and qy down from its
+// start.
+inline float BandPixel(const Band& s, float qx, float qy)
+{
+    const float t = qx * s.ux + qy * s.uy;
+    if (s.roundStart && t < 0.0f) {
+        return qx * s.prevX + qy * s.prevY <= s.prevLimit ? 0.0f : RoundEndCoverage(qx, qy, s.half);
+    }
+    if (s.roundEnd && t > s.length) {
+        return qx * s.nextX + qy * s.nextY >= s.nextLimit
+                   ? 0.0f
+                   : RoundEndCoverage(qx - s.length * s.ux, qy - s.length * s.uy, s.half);
+    }
+    const float v = qy * s.ux - qx * s.uy;
+    // A band wider than a pixel meets it with one edge at most.
+    const float across = s.half >= s.spread.half ? EdgeCoverage(s.half - std::fabs(v), s.spread)
+                                                 : BandCoverage(v, s.half, s.spread);
+    const float fromStart = s.roundStart ? 1e30f : t + s.extendStart;
+    const float toEnd = s.roundEnd ? 1e30f : s.length + s.extendEnd - t;
+    // Away from both ends the pixel lies wholly between them.
+    const bool inside = fromStart >= s.spread.half && toEnd >= s.spread.half;
+    const float along =
+        inside ? 1.0f : Max(EdgeCoverage(fromStart, s.spread) + EdgeCoverage(toEnd, s.spread) - 1.0f, 0.0f);
+    return across * along;
+}
+
 inline void BandRowScalar(const Band& s, float* cover, int left, int right, float py)
 {
     const float qy = py - s.ay;
-    const float alongRow = qy * s.uy;
-    const float acrossRow = qy * s.ux;
-    const float end = s.length + s.extendEnd;
-    const bool wide = s.half >= s.spread.half;
     for (int x = left; x < right; ++x) {
-        const float qx = static_cast<float>(x) + 0.5f - s.ax;
-        const float t = qx * s.ux + alongRow;
-        float c = 0.0f;
-        if (s.roundStart && t < 0.0f) {
-            c = qx * s.prevX + qy * s.prevY <= s.prevLimit ? 0.0f : RoundEndCoverage(qx, qy, s.half);
-        } else if (s.roundEnd && t > s.length) {
-            c = qx * s.nextX + qy * s.nextY >= s.nextLimit
-                    ? 0.0f
-                    : RoundEndCoverage(qx - s.length * s.ux, qy - s.length * s.uy, s.half);
-        } else {
-            const float v = acrossRow - qx * s.uy;
-            // A band wider than a pixel meets it with one edge at most.
-            const float across =
-                wide ? EdgeCoverage(s.half - std::fabs(v), s.spread) : BandCoverage(v, s.half, s.spread);
-            const float fromStart = s.roundStart ? 1e30f : t + s.extendStart;
-            const float toEnd = s.roundEnd ? 1e30f : end - t;
-            // Away from both ends the pixel lies wholly between them.
-            const bool inside = fromStart >= s.spread.half && toEnd >= s.spread.half;
-            const float along =
-                inside ? 1.0f : Max(EdgeCoverage(fromStart, s.spread) + EdgeCoverage(toEnd, s.spread) - 1.0f, 0.0f);
-            c = across * along;
+        cover[x] = Max(cover[x], BandPixel(s, static_cast<float>(x) + 0.5f - s.ax, qy));
+    }
+}
+
+// Paints `colour` over the row's pixels through the band's coverage, as
+// PaintRowSolid would through coverage gathered from the band alone.
+inline void PaintBandRowScalar(const Band& s, uint32_t* pixels, int left, int right, float py, uint32_t colour)
+{
+    const float qy = py - s.ay;
+    for (int x = left; x < right; ++x) {
+        const uint32_t m = CoverageByte(BandPixel(s, static_cast<float>(x) + 0.5f - s.ax, qy), true);
+        if (m != 0) {
+            pixels[x] = Over(m == 255 ? colour : Scale(colour, m), pixels[x]);
         }
-        cover[x] = Max(cover[x], c);
     }
 }
 
@@ -339,6 +352,77 @@ void BandRowsIn(const Band& s, const BandSpans& spans, float* cover, size_t stri
         BandRowsOfWidth<L, true>(s, spans, cover, stride);
     } else {
         BandRowsOfWidth<L, false>(s, spans, cover, stride);
+    }
+}
+
+// The band's coverage of a group as 8-bit masks, as MaskLanes makes them.
+template <class L, bool kWide, bool kFlatEnd, bool kRoundEnd>
+[[gnu::always_inline]] inline typename L::I BandMasks(const BandLanes<L>& band, const RowLanes<L>& lanes, int x)
+{
+    const typename L::F c = GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, Sub(L::Centres(x), band.ax));
+    return Truncate(Add(Mul(MinOf(MaxOf(c, L::Zero()), L::Set(1.0f)), L::Set(255.0f)), L::Set(0.5f)));
+}
+
+// The band painted in `colour` straight onto the pixels of its spans, kept
+// within `width` columns, a group of L's lanes at a time; eight lanes end
+// the row with a group whose lanes past it are neither read nor written,
+// four with the scalar form.
+template <class L, bool kWide, bool kFlatEnd, bool kRoundEnd>
+void PaintBandOf(const Band& s, const BandSpans& spans, uint32_t* pixels, size_t stride, int width, uint32_t colour)
+{
+    const BandLanes<L> band(s);
+    const typename L::I sources = L::SetWords(colour);
+    for (int y = spans.first; y < spans.last; ++y) {
+        uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+        if (const int ahead = y + kPixelRowsAhead; ahead < spans.last && spans.left[ahead] < spans.right[ahead]) {
+            const uint32_t* next = pixels + static_cast<size_t>(ahead) * stride;
+            PrefetchSpan(next + spans.left[ahead], next + std::min(spans.right[ahead], width) - 1);
+        }
+        int x = spans.left[y];
+        const int right = std::min(spans.right[y], width);
+        const float qy = static_cast<float>(y) + 0.5f - s.ay;
+        const RowLanes<L> lanes(s, qy);
+        for (; x + L::kLanes <= right; x += L::kLanes) {
+            const typename L::I m = BandMasks<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, x);
+            if (!L::NoWords(m)) {
+                L::StoreWords(row + x, OverWords<L>(L::LoadWords(row + x), sources, m));
+            }
+        }
+        if (x >= right) {
+            continue;
+        }
+        if constexpr (L::kLanes == 8) {
+            const typename L::I m = BandMasks<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, x);
+            const typename L::I inside = L::FirstWords(right - x);
+            L::StoreWordsWhere(row + x, inside, OverWords<L>(L::LoadWordsWhere(row + x, inside), sources, m));
+        } else {
+            PaintBandRowScalar(s, row, x, right, static_cast<float>(y) + 0.5f, colour);
+        }
+    }
+}
+
+template <class L, bool kWide>
+void PaintBandOfWidth(const Band& s, const BandSpans& spans, uint32_t* pixels, size_t stride, int width,
+                      uint32_t colour)
+{
+    const bool flat = !s.roundStart || !s.roundEnd;
+    const bool round = s.roundStart || s.roundEnd;
+    if (flat && round) {
+        PaintBandOf<L, kWide, true, true>(s, spans, pixels, stride, width, colour);
+    } else if (flat) {
+        PaintBandOf<L, kWide, true, false>(s, spans, pixels, stride, width, colour);
+    } else {
+        PaintBandOf<L, kWide, false, true>(s, spans, pixels, stride, width, colour);
+    }
+}
+
+template <class L>
+void PaintBandIn(const Band& s, const BandSpans& spans, uint32_t* pixels, size_t stride, int width, uint32_t colour)
+{
+    if (s.half >= s.spread.half) {
+        PaintBandOfWidth<L, true>(s, spans, pixels, stride, width, colour);
+    } else {
+        PaintBandOfWidth<L, false>(s, spans, pixels, stride, width, colour);
     }
 }
 

@@ -58,6 +58,15 @@ void RingRowScalar(const RingRow& row, uint32_t* pixels, int left, int right)
     RingRowOne(row, pixels, left, right);
 }
 
+void PaintBandScalar(const Band& band, const BandSpans& spans, uint32_t* pixels, size_t stride, int width,
+                     uint32_t colour)
+{
+    for (int y = spans.first; y < spans.last; ++y) {
+        PaintBandRowScalar(band, pixels + static_cast<size_t>(y) * stride, spans.left[y], std::min(spans.right[y], width),
+                           static_cast<float>(y) + 0.5f, colour);
+    }
+}
+
 bool HasLanes(Lanes lanes)
 {
 #if defined(ZUVO_RASTER_AVX2)
@@ -190,11 +199,12 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
 
 namespace {
 
-constexpr RowLoops kOneLane = {BandRowsScalar,      PaintRowSolidScalar, PaintRowRampScalar,
-                               PaintRunSolidScalar, DiscRowScalar,       RingRowScalar};
+constexpr RowLoops kOneLane = {BandRowsScalar,      PaintRowSolidScalar, PaintRowRampScalar, PaintRunSolidScalar,
+                               DiscRowScalar,       RingRowScalar,       PaintBandScalar};
 #if defined(__SSE2__)
 constexpr RowLoops kFourLanes = {BandRowsIn<Four>, PaintRowSolidIn<Four>, PaintRowRampIn<Four>,
-                                 PaintRunSolidIn<Four>, DiscRowIn<Four>,     RingRowIn<Four>};
+                                 PaintRunSolidIn<Four>, DiscRowIn<Four>,     RingRowIn<Four>,
+                                 PaintBandIn<Four>};
 #endif
 
 }  // namespace

@@ -72,6 +72,13 @@ long SpanRowsScalar(const RowLines& lines, int first, int last, int width, int* 
 // as they are, up to four floats past a span's end: the rows have room.
 void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size_t stride);
 
+// Paints `colour` (premultiplied BGRA) straight onto the pixels of each
+// span (pixels + y * stride is row y), kept within `width` columns, through
+// the band's coverage: what BandRows into clear coverage and PaintRowSolid
+// over it would give, without the coverage.
+void PaintBandScalar(const Band& band, const BandSpans& spans, uint32_t* pixels, size_t stride, int width,
+                     uint32_t colour);
+
 // The columns of a row that a disc of a stack (FillDiscs) reaches: those
 // whose pixels it may cover some of, and within them those it covers
 // whole (none when innerLeft >= innerRight).
@@ -144,6 +151,8 @@ struct RowLoops {
     void (*paintRunSolid)(uint32_t* row, int left, int right, uint32_t colour);
     void (*discRow)(const DiscRow& row, uint32_t* pixels, int left, int right);
     void (*ringRow)(const RingRow& row, uint32_t* pixels, int left, int right);
+    void (*paintBand)(const Band& band, const BandSpans& spans, uint32_t* pixels, size_t stride, int width,
+                      uint32_t colour);
 };
 // The loops of that width, or of the next narrower one there is.
 const RowLoops& LoopsOf(Lanes lanes);

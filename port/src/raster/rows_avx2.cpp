@@ -11,7 +11,8 @@ namespace port::raster {
 const RowLoops& EightLanes()
 {
     static constexpr RowLoops kEight = {BandRowsIn<Eight>, PaintRowSolidIn<Eight>, PaintRowRampIn<Eight>,
-                                        PaintRunSolidIn<Eight>, DiscRowIn<Eight>, RingRowIn<Eight>};
+                                        PaintRunSolidIn<Eight>, DiscRowIn<Eight>, RingRowIn<Eight>,
+                                        PaintBandIn<Eight>};
     return kEight;
 }
 

@@ -180,10 +180,11 @@ bool RowReach(const Band& s, const Reach& reach, const RowBounds& r, int y, floa
     return left <= right;
 }
 
-// Returns how many pixels it looked at.
-long GatherBand(Raster& raster, const Band& s, const Reach& reach)
+// The columns of each row the band's pixels may lie in (raster.rowLeft and
+// rowRight), marked as the shape's spans too; adds to *looked how many
+// pixels that is. Inlined: a strand's bands are many, and short.
+[[gnu::always_inline]] inline BandSpans SpanBand(Raster& raster, const Band& s, const Reach& reach, long* looked)
 {
-    long looked = 0;
     const int width = raster.base.width;
     // The rows whose pixel centres the band's reach can hold: those of the
     // rectangle from reach.start before its start to reach.end past its end,
@@ -198,13 +199,12 @@ long GatherBand(Raster& raster, const Band& s, const Reach& reach)
         // Slanted, as nearly every band is: the same bounds, four rows at a time.
         const RowLines lines = {bounds.centre, bounds.centreStep, bounds.spread,
                                 bounds.start,  bounds.end,        bounds.endStep};
-        looked = SpanRows(lines, spans.first, spans.last, width, raster.rowLeft.data(), raster.rowRight.data(),
-                          raster.spanLeft.data(), raster.spanRight.data());
+        *looked += SpanRows(lines, spans.first, spans.last, width, raster.rowLeft.data(), raster.rowRight.data(),
+                            raster.spanLeft.data(), raster.spanRight.data());
         if (spans.first < spans.last) {
             MarkRows(raster, spans.first, spans.last);
         }
-        Loops().bandRows(s, spans, raster.cover.data(), CoverStride(raster));
-        return looked;
+        return spans;
     }
     for (int y = spans.first; y < spans.last; ++y) {
         float lo = 0.0f, hi = 0.0f;
@@ -218,11 +218,19 @@ long GatherBand(Raster& raster, const Band& s, const Reach& reach)
             // Whole groups of four: the row has room past the canvas for them.
             right = left + ((right - left + 3) & ~3);
             MarkSpan(raster, y, left, right);
-            looked += right - left;
+            *looked += right - left;
         }
         raster.rowLeft[static_cast<size_t>(y)] = left;
         raster.rowRight[static_cast<size_t>(y)] = right;
     }
+    return spans;
+}
+
+// Returns how many pixels it looked at.
+long GatherBand(Raster& raster, const Band& s, const Reach& reach)
+{
+    long looked = 0;
+    const BandSpans spans = SpanBand(raster, s, reach, &looked);
     Loops().bandRows(s, spans, raster.cover.data(), CoverStride(raster));
     return looked;
 }
@@ -458,6 +466,43 @@ float EndReach(const End& end, const Band& band, bool neighbourCovers, Point u, 
     return disc * std::fabs(u.x * v.y - u.y * v.x);
 }
 
+// A figure of one segment in one colour is one band, with nothing to join:
+// its coverage is painted straight onto the pixels, leaving the coverage
+// scratch alone. False, drawing nothing, for a band that may cover the
+// whole canvas, which the scratch handles.
+bool PaintSegment(Raster& raster, const Pen& pen, float half, const Colour& colour)
+{
+    const Point wholeA = raster.corners[0], wholeB = raster.corners[1];
+    if (WideAsCanvas(raster, half)) {
+        return false;
+    }
+    const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
+    Point a = wholeA, b = wholeB;
+    if (!ClipSegment(a, b, -pad, -pad, raster.base.width + pad, raster.base.height + pad)) {
+        return true;
+    }
+    const End start = CapEnd(pen.startCap, half), end = CapEnd(pen.endCap, half);
+    // A clipped end lies far enough off the canvas that its shape shows nowhere.
+    const bool cut = a.x != wholeA.x || a.y != wholeA.y || b.x != wholeB.x || b.y != wholeB.y;
+    Band band = MakeBand(a, Between(cut ? a : wholeA, cut ? b : wholeB), half, start, end);
+    SetNeighbours(band, a, b, nullptr, nullptr);
+    const Reach reach = {EndReach(start, band, false, {}, {}), EndReach(end, band, false, {}, {})};
+    long looked = 0;
+    const BandSpans spans = SpanBand(raster, band, reach, &looked);
+    const Canvas canvas = Target(raster);
+    Loops().paintBand(band, spans, canvas.pixels, static_cast<size_t>(canvas.stride), canvas.width, SolidPixel(colour));
+    // The spans marked were never gathered into: the scratch is as it was.
+    RowMarks marks(raster);
+    for (int y = spans.first; y < spans.last; ++y) {
+        marks.Add(y, spans.left[y], std::min(spans.right[y], canvas.width));
+        raster.spanLeft[static_cast<size_t>(y)] = static_cast<int>(CoverStride(raster));
+        raster.spanRight[static_cast<size_t>(y)] = 0;
+    }
+    raster.top = raster.base.height;
+    raster.bottom = 0;
+    return true;
+}
+
 // Draws the figure's bands; false once one covered the whole canvas.
 bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long* budget)
 {
@@ -628,6 +673,10 @@ void StrokePolyline(Raster& raster, const Point* points, int count, bool closed,
     const float half = 0.5f * pen.width;
     KeepDistinct(raster.corners, points, count, closed);
     long budget = WorkBudget(raster);
+    if (raster.corners.size() == 2 && source.ramp == nullptr && raster.antialias &&
+        PaintSegment(raster, pen, half, source.colour)) {
+        return;
+    }
     if (raster.corners.size() == 1) {
         // Every point the same: only the caps show, as a band of no length.
         raster.corners.push_back(raster.corners[0]);

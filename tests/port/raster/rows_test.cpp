@@ -174,6 +174,49 @@ std::vector<uint32_t> Pixels(std::mt19937& random)
     return row;
 }
 
+// A band painted straight onto the pixels gives what gathering it into
+// clear coverage and painting that gives, at every width.
+TEST(RasterRows, PaintBand_AnyBand_MatchesGatheringThenPainting)
+{
+    const bool rounds[] = {false, true};
+    const float halves[] = {0.15f, 0.6f, 1.3f, 7.5f};
+    std::mt19937 random(13);
+    for (int round = 0; round < 64; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        const Band band = MakeBand(random, halves[round % 4], 0.3f, rounds[(round / 4) % 2]);
+        std::vector<int> left(kHeight), right(kHeight);
+        std::uniform_int_distribution<int> column(0, kWidth);
+        for (int y = 0; y < kHeight; ++y) {
+            left[y] = column(random);
+            // Whole groups of four, which may run past the row's end.
+            right[y] = std::max(left[y], column(random));
+            right[y] = left[y] + ((right[y] - left[y] + 3) & ~3);
+        }
+        const BandSpans spans = {0, kHeight, left.data(), right.data()};
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kHeight; ++y) {
+            const std::vector<uint32_t> row = Pixels(random);
+            pixels.insert(pixels.end(), row.begin(), row.end());
+        }
+        const uint32_t colour = 0xc0a06020u;
+        std::vector<uint32_t> expected = pixels;
+        std::vector<float> cover(kStride * kHeight, 0.0f);
+        port::raster::BandRowsScalar(band, spans, cover.data(), kStride);
+        for (int y = 0; y < kHeight; ++y) {
+            port::raster::PaintRowSolidScalar(expected.data() + y * kWidth, cover.data() + y * kStride, left[y],
+                                              std::min(right[y], kWidth), colour, true);
+        }
+        for (const Lanes lanes : {Lanes::One, Lanes::Four, Lanes::Eight}) {
+            if (!port::raster::HasLanes(lanes)) {
+                continue;
+            }
+            std::vector<uint32_t> painted = pixels;
+            port::raster::LoopsOf(lanes).paintBand(band, spans, painted.data(), kWidth, kWidth, colour);
+            EXPECT_EQ(painted, expected) << "lanes " << static_cast<int>(lanes);
+        }
+    }
+}
+
 TEST(RasterRows, PaintRowsAndRuns_AnyCoverageAndColourAtEveryWidth_MatchScalarToTheBit)
 {
     const std::vector<uint32_t> colours = {0xff00ffffu, 0x24091d24u, 0x00000000u, 0x80402010u, 0x01010101u};
