@@ -91,7 +91,8 @@ public:
         ++stack_.count;
     }
 
-    // A ring small enough that its sides come within a pixel or two of each
+    // A small circle's outline is the band about it (StrokeCircle). Another
+    // ring small enough that its sides come within a pixel or two of each
     // other is filled as the area between its two offset curves, exactly; a
     // larger one is stroked as a closed polyline, its corners round as a
     // smooth curve has none.

@@ -16,11 +16,6 @@
 namespace port::raster {
 namespace {
 
-inline bool Holds(int left, int right, int x)
-{
-    return left <= x && x < right;
-}
-
 // How many discs, largest first, cover all of columns x..x+n-1 whole, and
 // how many reach any of them; each disc lies within the one before.
 inline int Covering(const DiscRow& r, int x, int n)
@@ -41,9 +36,8 @@ inline int Reaching(const DiscRow& r, int from, int x, int n)
     return k;
 }
 
-// The distance and direction to an edge of the shape through a pixel
-// centre dx across and up (squashed) up from the centre: the normal's
-// spread, q and q / g.
+// For a pixel centre dx across from the centre and `up` below it once the
+// shape is squashed round: the normal's spread, q, and q / g.
 template <bool kRound>
 Spread TowardEdge(float dx, float up, float squash, float* q, float* f)
 {

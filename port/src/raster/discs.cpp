@@ -65,28 +65,31 @@ DiscColumns ColumnsOf(float cx, float dy, float radius, float down, int width)
     return c;
 }
 
+// A ring's part of one row: the pixels within a pixel's reach of its outer
+// edge, and within them the hole, pixels nothing of the ring reaches
+// (empty when none).
+struct RingColumns {
+    Columns outer;
+    Columns hole;
+};
+
 // For the row dy below the centre of a ring of half-width `half` about a
-// circle: the pixels within a pixel's reach of its outer edge, and within
-// them, those whose square grown by the half-width lies inside the circle:
-// nothing of the ring reaches them.
-DiscColumns RingColumnsOf(float cx, float dy, float radius, float half, int width)
+// circle; the hole holds the pixels whose square, grown by the half-width,
+// lies inside the circle.
+RingColumns RingColumnsOf(float cx, float dy, float radius, float half, int width)
 {
-    DiscColumns c = {0, 0, 0, 0};
+    RingColumns c = {{0, 0}, {0, 0}};
     const float out = radius + half + kReach;
     const float reach = out * out - dy * dy;
     if (!(reach > 0.0f)) {
         return c;
     }
-    const Columns outer = Within(cx, std::sqrt(reach), width);
-    c.outerLeft = outer.left;
-    c.outerRight = outer.right;
+    c.outer = Within(cx, std::sqrt(reach), width);
     const float farthest = (std::fabs(dy) + 0.5f + half) / radius;
     if (farthest < 1.0f) {
         const float inside = radius * std::sqrt(1.0f - farthest * farthest) - 0.5f - half;
         if (inside > 0.0f) {
-            const Columns hole = Within(cx, inside, width);
-            c.innerLeft = hole.left;
-            c.innerRight = hole.right;
+            c.hole = Within(cx, inside, width);
         }
     }
     return c;
@@ -205,18 +208,19 @@ bool StrokeRing(Raster& raster, Point centre, float radius, float width, Colour 
     const float reach = radius + half + kReach;
     const int top = PixelCeil(centre.y - reach - 0.5f, canvas.height);
     const int bottom = PixelFloor(centre.y + reach + 0.5f, canvas.height);
+    const uint32_t pixel = SolidPixel(colour);
     RowMarks marks(raster);
     for (int y = top; y < bottom; ++y) {
-        const RingRow row = {centre.x, static_cast<float>(y) + 0.5f - centre.y, radius, half, SolidPixel(colour)};
-        const DiscColumns c = RingColumnsOf(centre.x, row.dy, radius, half, canvas.width);
+        const RingRow row = {centre.x, static_cast<float>(y) + 0.5f - centre.y, radius, half, pixel};
+        const RingColumns c = RingColumnsOf(centre.x, row.dy, radius, half, canvas.width);
         uint32_t* pixels = canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride);
         // Either side of the hole, or across the row where it has none.
-        const bool hole = c.innerLeft < c.innerRight;
-        loops.ringRow(row, pixels, c.outerLeft, hole ? c.innerLeft : c.outerRight);
+        const bool hole = c.hole.left < c.hole.right;
+        loops.ringRow(row, pixels, c.outer.left, hole ? c.hole.left : c.outer.right);
         if (hole) {
-            loops.ringRow(row, pixels, c.innerRight, c.outerRight);
+            loops.ringRow(row, pixels, c.hole.right, c.outer.right);
         }
-        marks.Add(y, c.outerLeft, c.outerRight);
+        marks.Add(y, c.outer.left, c.outer.right);
     }
     return true;
 }
