@@ -1,7 +1,9 @@
 // A layer is one group and a figure is one shape: whatever overlaps inside
 // either is painted once, so half opacity is half alpha everywhere and
-// nowhere more, with our rasteriser as with Cairo.
+// nowhere more, with our rasteriser as with Cairo. Discs our painter holds
+// back to paint as a stack still land in their place among the rest.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,14 @@ constexpr int kHeight = 100;
 constexpr int kGuard = 4;
 constexpr int kHalf = 128;  // alpha 0.5 in 8 bits
 constexpr D2D1_COLOR_F kHalfWhite = {1.0f, 1.0f, 1.0f, 0.5f};
+constexpr D2D1_COLOR_F kRed = {1.0f, 0.0f, 0.0f, 1.0f};
+constexpr D2D1_COLOR_F kBlue = {0.0f, 0.0f, 1.0f, 1.0f};
+constexpr uint32_t kRedPixel = 0xffff0000u;
+constexpr uint32_t kBluePixel = 0xff0000ffu;
+constexpr uint32_t kNothing = 0u;
+// Half white over half white: 128 + 128 x 127 / 255, rounded.
+constexpr uint32_t kTwoHalves = 0xc0c0c0c0u;
+constexpr D2D1_MATRIX_3X2_F kIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
 struct Painter {
     const char* name;
@@ -152,6 +162,109 @@ TEST_F(RasterGroups, HalfAlphaFigure_OverlappingItself_PaintedOnceNeverAboveHalf
             const int largest = LargestAlpha();
             EXPECT_LE(largest, kHalf);
             EXPECT_GE(largest, kHalf - 1);  // somewhere the figure covers a whole pixel
+        }
+    }
+}
+
+// Discs about one centre in one colour are held back and painted together
+// as a stack: whatever comes between them and the next call, each must end
+// up where it would have been painted one by one.
+struct Probe {
+    int x, y;
+    uint32_t pixel;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Surface&)> calls;
+    std::vector<Probe> probes;
+};
+
+void Fill(Surface& s, D2D1_COLOR_F colour, float cx, float cy, float r)
+{
+    s.brush->SetColor(&colour);
+    const D2D1_ELLIPSE ellipse = {{cx, cy}, r, r};
+    s.target->FillEllipse(&ellipse, s.brush);
+}
+
+// Two red discs about (40, 40): a stack, held back after its second disc.
+void RedStack(Surface& s)
+{
+    Fill(s, kRed, 40.0f, 40.0f, 30.0f);
+    Fill(s, kRed, 40.0f, 40.0f, 15.0f);
+}
+
+TEST_F(RasterGroups, CallsBetweenStackedDiscs_BothPainters_EachPaintedInItsPlace)
+{
+    const D2D1_LAYER_PARAMETERS whole = rastertest::WholeLayer(1.0f);
+    const D2D1_MATRIX_3X2_F shifted = {1.0f, 0.0f, 0.0f, 1.0f, 50.0f, 0.0f};
+    const Case cases[] = {
+        {"a stack alone, at the end of the pass", RedStack, {{40, 40, kRedPixel}, {40, 15, kRedPixel}, {5, 5, kNothing}}},
+        {"a line over the stack",
+         [](Surface& s) {
+             RedStack(s);
+             s.brush->SetColor(&kBlue);
+             s.target->DrawLine({0.0f, 40.5f}, {120.0f, 40.5f}, s.brush, 3.0f, nullptr);
+         },
+         {{40, 40, kBluePixel}, {40, 30, kRedPixel}}},
+        {"a disc of another colour between",
+         [](Surface& s) {
+             Fill(s, kRed, 40.0f, 40.0f, 30.0f);
+             Fill(s, kBlue, 40.0f, 40.0f, 20.0f);
+             Fill(s, kRed, 40.0f, 40.0f, 10.0f);
+         },
+         {{40, 40, kRedPixel}, {40, 25, kBluePixel}, {40, 15, kRedPixel}}},
+        {"a larger disc after a smaller one",
+         [](Surface& s) {
+             Fill(s, kRed, 40.0f, 40.0f, 10.0f);
+             Fill(s, kRed, 40.0f, 40.0f, 20.0f);
+             Fill(s, kBlue, 40.0f, 40.0f, 5.0f);
+         },
+         {{40, 40, kBluePixel}, {40, 25, kRedPixel}}},
+        {"another centre",
+         [](Surface& s) {
+             Fill(s, kRed, 40.0f, 40.0f, 20.0f);
+             Fill(s, kRed, 90.0f, 40.0f, 10.0f);
+         },
+         {{40, 40, kRedPixel}, {90, 40, kRedPixel}, {65, 40, kNothing}}},
+        {"a clear after the stack",
+         [](Surface& s) {
+             RedStack(s);
+             s.target->Clear(nullptr);
+         },
+         {{40, 40, kNothing}}},
+        {"a layer after the stack",
+         [&whole](Surface& s) {
+             RedStack(s);
+             s.target->PushLayer(&whole, nullptr);
+             Fill(s, kBlue, 40.0f, 40.0f, 8.0f);
+             s.target->PopLayer();
+         },
+         {{40, 40, kBluePixel}, {40, 25, kRedPixel}}},
+        {"a new transform after the stack",
+         [&shifted](Surface& s) {
+             RedStack(s);
+             s.target->SetTransform(&shifted);
+             Fill(s, kBlue, -10.0f, 40.0f, 4.0f);
+         },
+         {{40, 40, kBluePixel}, {40, 25, kRedPixel}}},
+        {"half alpha twice",
+         [](Surface& s) {
+             Fill(s, kHalfWhite, 40.0f, 40.0f, 30.0f);
+             Fill(s, kHalfWhite, 40.0f, 40.0f, 15.0f);
+         },
+         {{40, 40, kTwoHalves}}},
+    };
+    for (const Painter& painter : kPainters) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " (" + painter.name + ")");
+            Draw(painter.kind, [&] {
+                surface.target->SetTransform(&kIdentity);
+                c.calls(surface);
+            });
+            for (const Probe& p : c.probes) {
+                EXPECT_EQ(rastertest::PixelAt(surface, p.x, p.y), p.pixel) << "at " << p.x << "," << p.y;
+            }
         }
     }
 }
