@@ -1,8 +1,10 @@
-// A band's coverage rows, written once over the width of a vector: rows.cpp
+// A band's coverage rows, gathered into the coverage scratch or painted
+// straight onto pixels, written once over the width of a vector: rows.cpp
 // runs them four lanes at a time on SSE2, rows_avx2.cpp eight at a time on
 // AVX2 when the processor has it, and both give the bits of the scalar form
 // here, operation for operation (no fused multiply-add: the build keeps
-// every product rounded). Included by those two files alone; everything is
+// every product rounded). Included by those two files (and, for what a
+// pixel's distance to a circle needs, disc_rows.h) alone; everything is
 // private to each.
 #pragma once
 
