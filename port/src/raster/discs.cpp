@@ -95,6 +95,15 @@ RingColumns RingColumnsOf(float cx, float dy, float radius, float half, int widt
     return c;
 }
 
+// The end of a run from `left` to `right` widened to whole groups of the
+// widest lanes where the row has room: past the shape, pixels take nothing
+// from it, and a whole group costs less than the narrower loops after it.
+int WholeGroups(int left, int right, int width)
+{
+    constexpr int kGroup = 8;
+    return std::min(width, left + ((right - left + kGroup - 1) & -kGroup));
+}
+
 // Each disc's columns in the row dy below the centre, while it reaches the
 // row; returns how many do. Each disc lies within the one before it, so
 // those that do are the first few.
@@ -190,7 +199,8 @@ bool FillDiscs(Raster& raster, Point centre, const Disc* discs, int count, float
         // The first disc's reach holds the rest.
         const int left = columns[0].outerLeft, right = columns[0].outerRight;
         const DiscRow row = {centre.x, dy, 1.0f / aspect, clamped, columns, reaching, colours.each, colours.onClear};
-        loops.discRow(row, canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride), left, right);
+        loops.discRow(row, canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride), left,
+                      WholeGroups(left, right, canvas.width));
         marks.Add(y, left, right);
     }
     return true;
@@ -216,9 +226,10 @@ bool StrokeRing(Raster& raster, Point centre, float radius, float width, Colour 
         uint32_t* pixels = canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride);
         // Either side of the hole, or across the row where it has none.
         const bool hole = c.hole.left < c.hole.right;
-        loops.ringRow(row, pixels, c.outer.left, hole ? c.hole.left : c.outer.right);
+        const int end = hole ? c.hole.left : WholeGroups(c.outer.left, c.outer.right, canvas.width);
+        loops.ringRow(row, pixels, c.outer.left, end);
         if (hole) {
-            loops.ringRow(row, pixels, c.hole.right, c.outer.right);
+            loops.ringRow(row, pixels, c.hole.right, WholeGroups(c.hole.right, c.outer.right, canvas.width));
         }
         marks.Add(y, c.outer.left, c.outer.right);
     }

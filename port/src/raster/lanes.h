@@ -143,7 +143,10 @@ struct Eight {
     static I LoadWords(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void StoreWords(uint32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static bool NoWords(I v) { return _mm256_testz_si256(v, v) != 0; }
-    static I Columns(int x) { return _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+    static I Columns(int x)
+    {
+        return _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    }
     static I Within(I columns, int left, int right)
     {
         return _mm256_and_si256(_mm256_cmpgt_epi32(columns, _mm256_set1_epi32(left - 1)),

@@ -62,8 +62,9 @@ void PaintBandScalar(const Band& band, const BandSpans& spans, uint32_t* pixels,
                      uint32_t colour)
 {
     for (int y = spans.first; y < spans.last; ++y) {
-        PaintBandRowScalar(band, pixels + static_cast<size_t>(y) * stride, spans.left[y], std::min(spans.right[y], width),
-                           static_cast<float>(y) + 0.5f, colour);
+        uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+        PaintBandRowScalar(band, row, spans.left[y], std::min(spans.right[y], width), static_cast<float>(y) + 0.5f,
+                           colour);
     }
 }
 

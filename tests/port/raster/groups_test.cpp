@@ -199,7 +199,9 @@ TEST_F(RasterGroups, CallsBetweenStackedDiscs_BothPainters_EachPaintedInItsPlace
     const D2D1_LAYER_PARAMETERS whole = rastertest::WholeLayer(1.0f);
     const D2D1_MATRIX_3X2_F shifted = {1.0f, 0.0f, 0.0f, 1.0f, 50.0f, 0.0f};
     const Case cases[] = {
-        {"a stack alone, at the end of the pass", RedStack, {{40, 40, kRedPixel}, {40, 15, kRedPixel}, {5, 5, kNothing}}},
+        {"a stack alone, at the end of the pass",
+         RedStack,
+         {{40, 40, kRedPixel}, {40, 15, kRedPixel}, {5, 5, kNothing}}},
         {"a line over the stack",
          [](Surface& s) {
              RedStack(s);
