@@ -189,9 +189,9 @@ private:
 
     // The outline of a small circle, as the band of half its width about
     // the circle, where its inner edge is not so tight that its tangents
-    // stray from it. A larger ring is stroked as a polygon, as Cairo
-    // strokes it: so exact a band differs from Cairo's picture of it by
-    // more than the frames may.
+    // stray from it. A larger ring keeps the stroked polygon, much as
+    // Cairo, the yardstick, strokes it: a band this exact would set the
+    // two pictures of a large ring further apart than zuvo keeps them.
     bool StrokeCircle(const D2D1_ELLIPSE& e, float width, const raster::Source& source)
     {
         constexpr float kLeastHole = 5.0f;  // the smallest radius inside the band, in pixels
