@@ -224,9 +224,11 @@ bool StrokeRing(Raster& raster, Point centre, float radius, float width, Colour 
         const RingRow row = {centre.x, static_cast<float>(y) + 0.5f - centre.y, radius, half, pixel};
         const RingColumns c = RingColumnsOf(centre.x, row.dy, radius, half, canvas.width);
         uint32_t* pixels = canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride);
-        // Either side of the hole, or across the row where it has none.
+        // Either side of the hole, or across the row where it has none; the
+        // left side runs on into the hole, whose pixels take nothing.
         const bool hole = c.hole.left < c.hole.right;
-        const int end = hole ? c.hole.left : WholeGroups(c.outer.left, c.outer.right, canvas.width);
+        const int end = hole ? std::min(WholeGroups(c.outer.left, c.hole.left, canvas.width), c.hole.right)
+                             : WholeGroups(c.outer.left, c.outer.right, canvas.width);
         loops.ringRow(row, pixels, c.outer.left, end);
         if (hole) {
             loops.ringRow(row, pixels, c.hole.right, WholeGroups(c.hole.right, c.outer.right, canvas.width));
