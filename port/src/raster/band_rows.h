@@ -357,12 +357,11 @@ void BandRowsIn(const Band& s, const BandSpans& spans, float* cover, size_t stri
     }
 }
 
-// The band's coverage of a group as 8-bit masks, as MaskLanes makes them.
+// The band's coverage of a group as 8-bit masks.
 template <class L, bool kWide, bool kFlatEnd, bool kRoundEnd>
 [[gnu::always_inline]] inline typename L::I BandMasks(const BandLanes<L>& band, const RowLanes<L>& lanes, int x)
 {
-    const typename L::F c = GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, Sub(L::Centres(x), band.ax));
-    return Truncate(Add(Mul(MinOf(MaxOf(c, L::Zero()), L::Set(1.0f)), L::Set(255.0f)), L::Set(0.5f)));
+    return CoverageMasks<L>(GroupCoverage<L, kWide, kFlatEnd, kRoundEnd>(band, lanes, Sub(L::Centres(x), band.ax)));
 }
 
 // The band painted in `colour` straight onto the pixels of its spans, kept

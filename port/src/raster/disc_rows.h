@@ -111,8 +111,7 @@ int DiscGroups(const DiscRow& r, uint32_t* row, int x, int right)
     using F = typename L::F;
     using I = typename L::I;
     const float upRow = r.dy * r.squash;
-    const F cx = L::Set(r.cx), up = L::Set(upRow), normalUp = L::Set(upRow * r.squash);
-    const F zero = L::Zero(), one = L::Set(1.0f), levels = L::Set(255.0f), half = L::Set(0.5f);
+    const F cx = L::Set(r.cx), up = L::Set(upRow), normalUp = L::Set(upRow * r.squash), one = L::Set(1.0f);
     const I all = L::SetWords(255u);
     for (; x + L::kLanes <= right; x += L::kLanes) {
         const int whole = Covering(r, x, L::kLanes);
@@ -135,9 +134,7 @@ int DiscGroups(const DiscRow& r, uint32_t* row, int x, int right)
             for (int k = whole; k < some; ++k) {
                 const DiscColumns& c = r.columns[k];
                 const F s = Sub(L::Set(r.discs[k].radius), q);
-                const F coverage = EdgeLanes<L>(kRound ? s : Mul(s, f), n);
-                // As CoverageByte, and as MaskLanes.
-                const I m = Truncate(Add(Mul(MinOf(MaxOf(coverage, zero), one), levels), half));
+                const I m = CoverageMasks<L>(EdgeLanes<L>(kRound ? s : Mul(s, f), n));
                 const I inner = L::Within(columns, c.innerLeft, c.innerRight);
                 const I outer = L::Within(columns, c.outerLeft, c.outerRight);
                 const I masks = Or(And(inner, all), AndNot(inner, And(outer, m)));
@@ -177,15 +174,14 @@ int RingGroups(const RingRow& r, uint32_t* row, int x, int right)
     using F = typename L::F;
     using I = typename L::I;
     const F cx = L::Set(r.cx), dy = L::Set(r.dy), radius = L::Set(r.radius), half = L::Set(r.half);
-    const F zero = L::Zero(), one = L::Set(1.0f), levels = L::Set(255.0f), rounding = L::Set(0.5f);
+    const F zero = L::Zero(), one = L::Set(1.0f);
     const I colour = L::SetWords(r.colour);
     for (; x + L::kLanes <= right; x += L::kLanes) {
         F d;
         const SpreadLanes<L> n = TowardLanes<L>(Sub(L::Centres(x), cx), dy, &d);
         const F s = Sub(radius, d);
         const F edges = Add(EdgeLanes<L>(Sub(half, s), n), EdgeLanes<L>(Add(half, s), n));
-        const F coverage = MaxOf(Sub(edges, one), zero);
-        const I m = Truncate(Add(Mul(MinOf(MaxOf(coverage, zero), one), levels), rounding));
+        const I m = CoverageMasks<L>(MaxOf(Sub(edges, one), zero));
         if (!L::NoWords(m)) {
             L::StoreWords(row + x, OverWords<L>(L::LoadWords(row + x), colour, m));
         }

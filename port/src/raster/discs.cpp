@@ -29,40 +29,54 @@ Columns Within(float cx, float reach, int width)
     return {PixelCeil(cx - reach - 0.5f, width), PixelFloor(cx + reach + 0.5f, width)};
 }
 
+// The columns of the row dy below a circle's centre whose pixel centres
+// lie within `reach` of the centre; false when none do.
+bool RoundReach(float cx, float dy, float reach, int width, Columns* columns)
+{
+    const float across = reach * reach - dy * dy;
+    if (!(across > 0.0f)) {
+        return false;
+    }
+    *columns = Within(cx, std::sqrt(across), width);
+    return true;
+}
+
+// The columns of the row dy below the centre of an ellipse reaching
+// `radius` across and `down` up and down whose pixels, their squares grown
+// by `grow`, lie inside it: those whose corner farthest from the centre,
+// moved out by `grow`, does (empty when none).
+Columns Inside(float cx, float dy, float radius, float down, float grow, int width)
+{
+    const float farthest = (std::fabs(dy) + 0.5f + grow) / down;
+    if (farthest < 1.0f) {
+        const float inside = radius * std::sqrt(1.0f - farthest * farthest) - 0.5f - grow;
+        if (inside > 0.0f) {
+            return Within(cx, inside, width);
+        }
+    }
+    return {0, 0};
+}
+
 // For the row dy below the centre of a disc reaching `radius` across and
 // `down` up and down: the pixels within a pixel's reach of it (of a round
 // one, closely; of another, within the reach of the nearest row of it),
-// and those whose corner farthest from the centre lies inside it.
+// and those it covers whole.
 DiscColumns ColumnsOf(float cx, float dy, float radius, float down, int width)
 {
-    DiscColumns c = {0, 0, 0, 0};
     Columns outer = {0, 0};
     if (down == radius) {
-        const float out = radius + kReach;
-        const float reach = out * out - dy * dy;
-        if (!(reach > 0.0f)) {
-            return c;
+        if (!RoundReach(cx, dy, radius + kReach, width, &outer)) {
+            return {0, 0, 0, 0};
         }
-        outer = Within(cx, std::sqrt(reach), width);
     } else {
         const float nearest = Max(std::fabs(dy) - kReach, 0.0f) / down;
         if (!(nearest < 1.0f)) {
-            return c;
+            return {0, 0, 0, 0};
         }
         outer = Within(cx, radius * std::sqrt(1.0f - nearest * nearest) + kReach, width);
     }
-    c.outerLeft = outer.left;
-    c.outerRight = outer.right;
-    const float farthest = (std::fabs(dy) + 0.5f) / down;
-    if (farthest < 1.0f) {
-        const float inside = radius * std::sqrt(1.0f - farthest * farthest) - 0.5f;
-        if (inside > 0.0f) {
-            const Columns inner = Within(cx, inside, width);
-            c.innerLeft = inner.left;
-            c.innerRight = inner.right;
-        }
-    }
-    return c;
+    const Columns inner = Inside(cx, dy, radius, down, 0.0f, width);
+    return {outer.left, outer.right, inner.left, inner.right};
 }
 
 // A ring's part of one row: the pixels within a pixel's reach of its outer
@@ -79,18 +93,8 @@ struct RingColumns {
 RingColumns RingColumnsOf(float cx, float dy, float radius, float half, int width)
 {
     RingColumns c = {{0, 0}, {0, 0}};
-    const float out = radius + half + kReach;
-    const float reach = out * out - dy * dy;
-    if (!(reach > 0.0f)) {
-        return c;
-    }
-    c.outer = Within(cx, std::sqrt(reach), width);
-    const float farthest = (std::fabs(dy) + 0.5f + half) / radius;
-    if (farthest < 1.0f) {
-        const float inside = radius * std::sqrt(1.0f - farthest * farthest) - 0.5f - half;
-        if (inside > 0.0f) {
-            c.hole = Within(cx, inside, width);
-        }
+    if (RoundReach(cx, dy, radius + half + kReach, width, &c.outer)) {
+        c.hole = Inside(cx, dy, radius, radius, half, width);
     }
     return c;
 }

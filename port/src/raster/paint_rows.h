@@ -32,6 +32,15 @@ typename L::I OverLanes(typename L::I source, typename L::I m, typename L::I des
     return AddHalves(s, MulUn8Lanes<L>(destination, keep));
 }
 
+// Coverages as 8-bit masks, one per 32-bit lane, as CoverageByte makes
+// them with antialiasing.
+template <class L>
+[[gnu::always_inline]] inline typename L::I CoverageMasks(typename L::F c)
+{
+    const typename L::F clamped = MinOf(MaxOf(c, L::Zero()), L::Set(1.0f));
+    return Truncate(Add(Mul(clamped, L::Set(255.0f)), L::Set(0.5f)));
+}
+
 // A group's coverages as 8-bit masks, one per 32-bit lane; the coverage
 // zeroed.
 template <class L>
@@ -39,12 +48,10 @@ typename L::I MaskLanes(float* cover, bool antialias)
 {
     const typename L::F c = L::Load(cover);
     L::Store(cover, L::Zero());
-    const typename L::F half = L::Set(0.5f);
     if (!antialias) {
-        return And(Bits32(GreaterEqual(c, half)), L::SetWords(255));
+        return And(Bits32(GreaterEqual(c, L::Set(0.5f))), L::SetWords(255));
     }
-    const typename L::F clamped = MinOf(MaxOf(c, L::Zero()), L::Set(1.0f));
-    return Truncate(Add(Mul(clamped, L::Set(255.0f)), half));
+    return CoverageMasks<L>(c);
 }
 
 // Sources over the group's pixels at `at` through masks m. Always inlined:
