@@ -472,19 +472,17 @@ float EndReach(const End& end, const Band& band, bool neighbourCovers, Point u, 
 // whole canvas, which the scratch handles.
 bool PaintSegment(Raster& raster, const Pen& pen, float half, const Colour& colour)
 {
-    const Point wholeA = raster.corners[0], wholeB = raster.corners[1];
     if (WideAsCanvas(raster, half)) {
         return false;
     }
     const double pad = static_cast<double>(half) * 2.0 + 2.0 * kMargin;
-    Point a = wholeA, b = wholeB;
+    Point a = raster.corners[0], b = raster.corners[1];
     if (!ClipSegment(a, b, -pad, -pad, raster.base.width + pad, raster.base.height + pad)) {
         return true;
     }
     const End start = CapEnd(pen.startCap, half), end = CapEnd(pen.endCap, half);
     // A clipped end lies far enough off the canvas that its shape shows nowhere.
-    const bool cut = a.x != wholeA.x || a.y != wholeA.y || b.x != wholeB.x || b.y != wholeB.y;
-    Band band = MakeBand(a, Between(cut ? a : wholeA, cut ? b : wholeB), half, start, end);
+    Band band = MakeBand(a, Between(a, b), half, start, end);
     SetNeighbours(band, a, b, nullptr, nullptr);
     const Reach reach = {EndReach(start, band, false, {}, {}), EndReach(end, band, false, {}, {})};
     long looked = 0;
