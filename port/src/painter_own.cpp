@@ -33,6 +33,7 @@ public:
     void Begin(const PaintArea& area) override
     {
         stack_.count = 0;
+        figure_.held = false;
         origin_ = {area.originX, area.originY};
         raster::Begin(raster_, area.canvas);
         UpdateToCanvas();
@@ -42,25 +43,26 @@ public:
     void End() override
     {
         stack_.count = 0;
+        figure_.held = false;
         raster::End(raster_);
     }
 
     void SetTransform(const D2D1_MATRIX_3X2_F& transform) override
     {
-        PaintStack();
+        PaintHeld();
         transform_ = transform;
         UpdateToCanvas();
     }
 
     void SetAntialias(bool on) override
     {
-        PaintStack();
+        PaintHeld();
         raster_.antialias = on;
     }
 
     void Clear(const D2D1_COLOR_F& c, const raster::Box& area) override
     {
-        PaintStack();
+        PaintHeld();
         raster::Clear(raster_, area, {c.r, c.g, c.b, c.a});
     }
 
@@ -69,6 +71,7 @@ public:
     // painted together in one pass.
     void FillEllipse(const D2D1_ELLIPSE& ellipse, const Paint& paint) override
     {
+        PaintFigure();
         raster::Source source;
         if (!paint.ToSource(toCanvas_, &source)) {
             return;
@@ -98,7 +101,7 @@ public:
     // smooth curve has none.
     void DrawEllipse(const D2D1_ELLIPSE& ellipse, float width, const StrokeStyle* style, const Paint& paint) override
     {
-        PaintStack();
+        PaintHeld();
         raster::Source source;
         if (!paint.ToSource(toCanvas_, &source)) {
             return;
@@ -112,6 +115,9 @@ public:
         raster::StrokePolyline(raster_, points_.data(), sides, true, pen, source);
     }
 
+    // A figure in one colour is held back: when the next call strokes the
+    // same points no wider over it, as a strand's line goes over its glow,
+    // the two are painted together in one pass.
     void DrawFigure(const D2D1_POINT_2F* points, UINT count, float width, const StrokeStyle* style,
                     const Paint& paint) override
     {
@@ -124,29 +130,50 @@ public:
         for (UINT k = 0; k < count; ++k) {
             points_[k] = Map(points[k].x, points[k].y);
         }
-        raster::StrokePolyline(raster_, points_.data(), static_cast<int>(count), false,
-                               StrokeStyle::PenFor(style, width * scale_), source);
+        const raster::Pen pen = StrokeStyle::PenFor(style, width * scale_);
+        if (OverHeld() && raster::StrokePair(raster_, figure_.points.data(), static_cast<int>(count), figure_.pen,
+                                             figure_.colour, pen, source)) {
+            figure_.held = false;
+            return;
+        }
+        PaintFigure();
+        if (source.ramp == nullptr) {
+            figure_.points.assign(points_.begin(), points_.end());
+            figure_.pen = pen;
+            figure_.colour = source.colour;
+            figure_.held = true;
+            return;
+        }
+        raster::StrokePolyline(raster_, points_.data(), static_cast<int>(count), false, pen, source);
     }
 
     void PushLayer() override
     {
-        PaintStack();
+        PaintHeld();
         raster::PushLayer(raster_);
     }
 
     void PopLayer(float opacity) override
     {
-        PaintStack();
+        PaintHeld();
         raster::PopLayer(raster_, opacity);
     }
 
     void AddDrawn(raster::Tiles& tiles) override
     {
-        PaintStack();
+        PaintHeld();
         raster::AddTiles(tiles, raster_.drawn);
     }
 
 private:
+    // A figure held back (DrawFigure), its points on the canvas.
+    struct Figure {
+        bool held = false;
+        std::vector<raster::Point> points;
+        raster::Pen pen;
+        raster::Colour colour;
+    };
+
     // Discs held back (FillEllipse), in the order they were asked for.
     struct Stack {
         int count = 0;
@@ -200,6 +227,39 @@ private:
         const float w = width * scale_;
         return AsDisc(e, source, &centre, &radius, &aspect) && aspect == 1.0f && radius - 0.5f * w >= kLeastHole &&
                radius + 0.5f * w <= kSmallRing && raster::StrokeRing(raster_, centre, radius, w, source.colour);
+    }
+
+    // Whether the figure in points_ is the one held, point for point.
+    bool OverHeld() const
+    {
+        if (!figure_.held || figure_.points.size() != points_.size()) {
+            return false;
+        }
+        for (size_t k = 0; k < points_.size(); ++k) {
+            if (points_[k].x != figure_.points[k].x || points_[k].y != figure_.points[k].y) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void PaintFigure()
+    {
+        if (!figure_.held) {
+            return;
+        }
+        figure_.held = false;
+        raster::Source source;
+        source.colour = figure_.colour;
+        raster::StrokePolyline(raster_, figure_.points.data(), static_cast<int>(figure_.points.size()), false,
+                               figure_.pen, source);
+    }
+
+    // Paints whatever is held back; at most one of the two is.
+    void PaintHeld()
+    {
+        PaintFigure();
+        PaintStack();
     }
 
     // Paints the discs held: two or more as one stack, a lone one (or a
@@ -325,6 +385,7 @@ private:
     float scale_ = 1.0f;                                               // how much the transform widens a stroke
     std::vector<raster::Point> points_;                                // scratch, reused shape to shape
     Stack stack_;
+    Figure figure_;
 };
 
 }  // namespace

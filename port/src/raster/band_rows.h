@@ -18,8 +18,6 @@ namespace port::raster {
 namespace {
 
 constexpr float kTiny = 1e-6f;  // a distance too small to matter, kept off zero
-// Half the widest a pixel can be seen from any direction: sqrt(2) / 2, rounded up.
-constexpr float kWiderThanAnyPixel = 0.70711f;
 
 // The spread of the direction (dx, dy) from a circle's centre to a pixel's,
 // at distance d, with one division: a and b are the larger and smaller of

@@ -23,6 +23,10 @@ struct Spread {
 
 // b this small changes no area by a representable amount.
 constexpr float kLeastSpread = 1e-4f;
+// Half the widest a pixel can be seen from any direction: sqrt(2) / 2,
+// rounded up. A band or disc edge this far from a pixel's centre or more
+// leaves the pixel with one edge to cross it at most.
+constexpr float kWiderThanAnyPixel = 0.70711f;
 
 // The larger and smaller of two floats exactly as SSE2's maxps and minps
 // pick them, so scalar and vector code agree to the bit.

@@ -72,6 +72,9 @@ inline __m128 Or(__m128 a, __m128 b) { return _mm_or_ps(a, b); }
 inline __m128 Less(__m128 a, __m128 b) { return _mm_cmplt_ps(a, b); }
 inline __m128 LessEqual(__m128 a, __m128 b) { return _mm_cmple_ps(a, b); }
 inline __m128 Greater(__m128 a, __m128 b) { return _mm_cmpgt_ps(a, b); }
+inline __m128 Equal(__m128 a, __m128 b) { return _mm_cmpeq_ps(a, b); }
+// a where the mask's lane is all ones, b where it is zero.
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 inline __m128 GreaterEqual(__m128 a, __m128 b) { return _mm_cmpge_ps(a, b); }
 inline __m128i Truncate(__m128 a) { return _mm_cvttps_epi32(a); }
 inline __m128i Bits32(__m128 a) { return _mm_castps_si128(a); }
@@ -182,10 +185,12 @@ inline __m256 SqrtOf(__m256 a) { return _mm256_sqrt_ps(a); }
 inline __m256 And(__m256 a, __m256 b) { return _mm256_and_ps(a, b); }
 inline __m256 AndNot(__m256 a, __m256 b) { return _mm256_andnot_ps(a, b); }
 inline __m256 Or(__m256 a, __m256 b) { return _mm256_or_ps(a, b); }
-// Ordered and quiet, as SSE's cmpltps, cmpleps, cmpgtps and cmpgeps are.
+// Ordered and quiet, as SSE's cmpltps, cmpleps, cmpgtps, cmpeqps and cmpgeps are.
 inline __m256 Less(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
 inline __m256 LessEqual(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
 inline __m256 Greater(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+inline __m256 Equal(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+inline __m256 Select(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
 inline __m256 GreaterEqual(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
 inline __m256i Truncate(__m256 a) { return _mm256_cvttps_epi32(a); }
 inline __m256i Bits32(__m256 a) { return _mm256_castps_si256(a); }

@@ -108,6 +108,22 @@ struct Layer {
     Box drawn;                     // pixels painted since the push
 };
 
+// A thin figure's segment (StrokePair): its start, unit direction and
+// length.
+struct ThinLine {
+    float ax, ay;
+    float ux, uy;
+    float length;
+};
+
+// The columns left..right-1 of a row that segment `line` of a thin figure
+// may reach.
+struct LineReach {
+    int left;
+    int right;
+    int line;
+};
+
 // One painter's scratch and state; made once and reused, so a frame
 // allocates nothing once the sizes have settled.
 struct Raster {
@@ -130,6 +146,9 @@ struct Raster {
     std::vector<int> sideLeft[2];
     std::vector<int> sideRight[2];
     std::vector<Point> corners;  // a stroke's distinct points, reused figure to figure
+    // A thin figure's segments, and the reach of each in each row, row by row.
+    std::vector<ThinLine> lines;
+    std::vector<LineReach> rowReaches;
 };
 
 // Starts drawing onto `canvas`; any layer left from before is dropped.
@@ -150,6 +169,17 @@ void FillConvex(Raster& raster, const Point* points, int count, const Source& so
 void FillContours(Raster& raster, const Point* points, const int* sizes, int contours, const Source& source);
 void StrokePolyline(Raster& raster, const Point* points, int count, bool closed, const Pen& pen,
                     const Source& source);
+// A thin open figure with round joins stroked with the first pen in one
+// colour, then with the second, no wider, over it (a glow and its line), in
+// one pass that paints each pixel once: its coverage by each stroke comes
+// from its distance to the nearest of the figure's segments, as a round
+// joint or end has it, or through a flat end's along the segment. Within a
+// level or two of what the two StrokePolyline calls paint; false, drawing
+// nothing, for a figure or pens it does not take (a wide or miter-joined
+// stroke, very many points, a point far off the canvas, no antialiasing),
+// which the caller then strokes one after the other.
+bool StrokePair(Raster& raster, const Point* points, int count, const Pen& first, const Colour& firstColour,
+                const Pen& second, const Source& secondSource);
 
 // One of a stack of discs about one centre (FillDiscs).
 struct Disc {

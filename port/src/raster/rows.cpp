@@ -6,6 +6,7 @@
 #include "raster/band_rows.h"
 #include "raster/disc_rows.h"
 #include "raster/paint_rows.h"
+#include "raster/thin_rows.h"
 
 namespace port::raster {
 
@@ -46,6 +47,11 @@ void BandRowsScalar(const Band& band, const BandSpans& spans, float* cover, size
         BandRowScalar(band, cover + static_cast<size_t>(y) * stride, spans.left[y], spans.right[y],
                       static_cast<float>(y) + 0.5f);
     }
+}
+
+void ThinRowScalar(const ThinRow& row, uint32_t* pixels, int left, int right)
+{
+    ThinRowOne(row, pixels, left, right);
 }
 
 void DiscRowScalar(const DiscRow& row, uint32_t* pixels, int left, int right)
@@ -200,12 +206,12 @@ long SpanRows(const RowLines& lines, int first, int last, int width, int* left, 
 
 namespace {
 
-constexpr RowLoops kOneLane = {BandRowsScalar,      PaintRowSolidScalar, PaintRowRampScalar, PaintRunSolidScalar,
-                               DiscRowScalar,       RingRowScalar,       PaintBandScalar};
+constexpr RowLoops kOneLane = {BandRowsScalar, PaintRowSolidScalar, PaintRowRampScalar, PaintRunSolidScalar,
+                               DiscRowScalar,  RingRowScalar,       PaintBandScalar,    ThinRowScalar};
 #if defined(__SSE2__)
-constexpr RowLoops kFourLanes = {BandRowsIn<Four>, PaintRowSolidIn<Four>, PaintRowRampIn<Four>,
-                                 PaintRunSolidIn<Four>, DiscRowIn<Four>,     RingRowIn<Four>,
-                                 PaintBandIn<Four>};
+constexpr RowLoops kFourLanes = {BandRowsIn<Four>,      PaintRowSolidIn<Four>, PaintRowRampIn<Four>,
+                                 PaintRunSolidIn<Four>, DiscRowIn<Four>,       RingRowIn<Four>,
+                                 PaintBandIn<Four>,     ThinRowIn<Four>};
 #endif
 
 }  // namespace

@@ -132,6 +132,43 @@ void PaintRowSolidScalar(uint32_t* row, float* cover, int left, int right, uint3
 void PaintRowRampScalar(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
                         float rowStart, float step, bool antialias);
 
+// One stroke of a thin figure (StrokePair).
+struct ThinPen {
+    float half;         // half its width
+    bool wide;          // whether half reaches past any pixel's half width
+    bool flatStart;     // the figure's start a flat end reaching extendStart past its point, not round
+    bool flatEnd;
+    float extendStart;
+    float extendEnd;
+};
+
+// One row of a thin figure stroked twice: the lines that reach it, and
+// what each stroke paints with.
+struct ThinRow {
+    float py;                  // the row's pixel centres
+    const ThinLine* lines;     // the figure's, in order
+    int last;                  // the index of its last
+    Spread ends[2];            // of the first line's direction and of the last's
+    const LineReach* reaches;  // the lines that reach the row, by their left column
+    int count;
+    ThinPen pens[2];           // the first stroke's, then the second's over it
+    uint32_t first;            // the first stroke's colour, premultiplied BGRA
+    uint32_t second;           // the second's, without a ramp
+    const uint32_t* ramp;      // the second's gradient (kRampSize colours), or null
+    float rowStart;            // its parameter at x = 0 on this row, and
+    float step;                // how much it grows from one column to the next
+};
+
+// Paints row[left..right) with both strokes of the thin figure, each pixel
+// once: the first stroke's colour through its coverage, then the second's
+// through its own, source-over as PaintRowSolid (or PaintRowRamp) would.
+// A pixel's coverage comes from the nearest of the lines whose reach holds
+// it: its distance d to the figure's centre line, across the pixel seen
+// along the direction d is measured in (the line's normal beside the line,
+// else from its nearer end); where that is a flat end of the figure, the
+// area across the line times the area along it.
+void ThinRowScalar(const ThinRow& row, uint32_t* pixels, int left, int right);
+
 // Paints `colour` (premultiplied BGRA, already scaled by its coverage)
 // over row[left..right), source-over.
 void PaintRunSolidScalar(uint32_t* row, int left, int right, uint32_t colour);
@@ -153,6 +190,7 @@ struct RowLoops {
     void (*ringRow)(const RingRow& row, uint32_t* pixels, int left, int right);
     void (*paintBand)(const Band& band, const BandSpans& spans, uint32_t* pixels, size_t stride, int width,
                       uint32_t colour);
+    void (*thinRow)(const ThinRow& row, uint32_t* pixels, int left, int right);
 };
 // The loops of that width, or of the next narrower one there is.
 const RowLoops& LoopsOf(Lanes lanes);

@@ -3,6 +3,7 @@
 #include "raster/band_rows.h"
 #include "raster/disc_rows.h"
 #include "raster/paint_rows.h"
+#include "raster/thin_rows.h"
 
 #if defined(ZUVO_RASTER_AVX2)
 
@@ -10,9 +11,9 @@ namespace port::raster {
 
 const RowLoops& EightLanes()
 {
-    static constexpr RowLoops kEight = {BandRowsIn<Eight>, PaintRowSolidIn<Eight>, PaintRowRampIn<Eight>,
-                                        PaintRunSolidIn<Eight>, DiscRowIn<Eight>, RingRowIn<Eight>,
-                                        PaintBandIn<Eight>};
+    static constexpr RowLoops kEight = {BandRowsIn<Eight>,      PaintRowSolidIn<Eight>, PaintRowRampIn<Eight>,
+                                        PaintRunSolidIn<Eight>, DiscRowIn<Eight>,       RingRowIn<Eight>,
+                                        PaintBandIn<Eight>,     ThinRowIn<Eight>};
     return kEight;
 }
 

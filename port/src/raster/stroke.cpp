@@ -8,6 +8,7 @@
 // the end's disc. A stroke thinner than two pixels has its round caps as
 // flat ends moved out to enclose the same area, which its tiny disc would
 // only blur.
+#include <algorithm>
 #include <cmath>
 
 #include "raster/mask.h"
@@ -659,7 +660,232 @@ void GatherMiters(Raster& raster, bool closed, const Pen& pen, float half, long*
     }
 }
 
+// A figure stroked as a thin one (StrokePair) has no more points than this,
+// and its wider stroke no more than this half width: beyond, its rows hold
+// so many segments, or so few pixels of each, that the bands do better.
+constexpr int kMostThinPoints = 256;
+constexpr float kThinHalf = 8.0f;
+
+ThinPen ThinPenOf(const Pen& pen)
+{
+    const float half = 0.5f * pen.width;
+    const End start = CapEnd(pen.startCap, half), end = CapEnd(pen.endCap, half);
+    return {half, half >= kWiderThanAnyPixel, !start.round, !end.round, start.extend, end.extend};
+}
+
+// Rows first..last-1.
+struct RowRange {
+    int first;
+    int last;
+};
+
+// How far past its end line k's pixels reach: past the end of a line but
+// the last, the next line, which starts there, is as near to any pixel.
+float ReachPast(const Raster& raster, size_t k, float reach)
+{
+    return k + 1 < raster.lines.size() ? 0.0f : reach;
+}
+
+// The figure's segments as lines (raster.lines), each with the rows of its
+// rectangle (the segment widened by `reach` across it and before its
+// start, ReachPast past its end); returns the rows of them all.
+RowRange ThinLines(Raster& raster, float reach, RowRange* rows)
+{
+    const std::vector<Point>& c = raster.corners;
+    const int height = raster.base.height;
+    raster.lines.clear();
+    for (size_t k = 0; k + 1 < c.size(); ++k) {
+        const Segment segment = Between(c[k], c[k + 1]);
+        raster.lines.push_back({c[k].x, c[k].y, segment.u.x, segment.u.y, segment.length});
+    }
+    RowRange all = {height, 0};
+    for (size_t k = 0; k < raster.lines.size(); ++k) {
+        const ThinLine& line = raster.lines[k];
+        const float startY = line.ay - reach * line.uy;
+        const float endY = line.ay + (line.length + ReachPast(raster, k, reach)) * line.uy;
+        const float aside = reach * std::fabs(line.ux);
+        rows[k] = {PixelCeil(std::min(startY, endY) - aside - 0.5f, height),
+                   PixelFloor(std::max(startY, endY) + aside + 0.5f, height)};
+        if (rows[k].first < rows[k].last) {
+            all = {std::min(all.first, rows[k].first), std::max(all.last, rows[k].last)};
+        }
+    }
+    return all;
+}
+
+// Where each row's reaches go in raster.rowReaches: row y's from
+// raster.rowLeft[y - all.first], raster.rowRight[y - all.first] the next
+// free place, both counted from there; returns how many there are.
+size_t PlaceRows(Raster& raster, const RowRange* rows, const RowRange& all)
+{
+    const int n = all.last - all.first;
+    int* const start = raster.rowLeft.data();
+    std::fill(start, start + n, 0);
+    // How many lines each row holds, as the sums of the changes from row to row.
+    for (size_t k = 0; k < raster.lines.size(); ++k) {
+        if (rows[k].first < rows[k].last) {
+            ++start[rows[k].first - all.first];
+            if (rows[k].last < all.last) {
+                --start[rows[k].last - all.first];
+            }
+        }
+    }
+    int held = 0, total = 0;
+    for (int y = 0; y < n; ++y) {
+        held += start[y];
+        start[y] = total;
+        total += held;
+    }
+    std::copy(start, start + n, raster.rowRight.data());
+    return static_cast<size_t>(total);
+}
+
+// The columns of row y whose pixel centres lie within the line's rectangle
+// (the segment widened by `reach` across it and before its start, `past`
+// past its end), as lines across the rows that move by the same amount from
+// one row to the next: between centre - spread and centre + spread, and
+// between start and end (row 0's given). A line along the rows, or across
+// them, has only the pair that bounds it across.
+struct ReachLines {
+    float centre, centreStep, spread;
+    float start, end, endStep;
+};
+
+ReachLines ReachLinesOf(const ThinLine& line, float reach, float past)
+{
+    const float inverseUx = std::fabs(line.ux) > kSteep ? 1.0f / line.ux : 0.0f;
+    const float inverseUy = std::fabs(line.uy) > kSteep ? 1.0f / line.uy : 0.0f;
+    const float qy = 0.5f - line.ay;  // row 0's pixel centres, from the start
+    ReachLines r = {0.0f, 0.0f, 1e30f, -1e30f, 1e30f, 0.0f};
+    if (inverseUy != 0.0f) {
+        // Across: |qy ux - qx uy| <= reach.
+        r = {line.ax + qy * line.ux * inverseUy, line.ux * inverseUy, reach * std::fabs(inverseUy), r.start, r.end,
+             r.endStep};
+    }
+    if (inverseUx != 0.0f) {
+        // Along: -reach <= qx ux + qy uy <= length + past.
+        const float x0 = line.ax + (-reach - qy * line.uy) * inverseUx;
+        const float x1 = line.ax + (line.length + past - qy * line.uy) * inverseUx;
+        r.start = std::min(x0, x1);
+        r.end = std::max(x0, x1);
+        r.endStep = -line.uy * inverseUx;
+    }
+    return r;
+}
+
+// Each line's reach in each of its rows, or none (left >= right, kept
+// after the rest of its row).
+void ReachRows(Raster& raster, const RowRange* rows, const RowRange& all, float reach)
+{
+    const int width = raster.base.width;
+    raster.rowReaches.resize(PlaceRows(raster, rows, all));
+    LineReach* const out = raster.rowReaches.data();
+    int* const next = raster.rowRight.data() - all.first;
+    for (size_t k = 0; k < raster.lines.size(); ++k) {
+        const ThinLine& line = raster.lines[k];
+        // The rows are those the rectangle reaches, which is all a line
+        // along them or across them needs besides.
+        const ReachLines r = ReachLinesOf(line, reach, ReachPast(raster, k, reach));
+        for (int y = rows[k].first; y < rows[k].last; ++y) {
+            const auto row = static_cast<float>(y);
+            const float centre = r.centre + row * r.centreStep;
+            const float step = row * r.endStep;
+            const float lo = std::max(centre - r.spread, r.start + step);
+            const float hi = std::min(centre + r.spread, r.end + step);
+            const int left = PixelCeil(lo - 0.5f, width), right = PixelFloor(hi + 0.5f, width);
+            out[next[y]++] = left < right ? LineReach{left, right, static_cast<int>(k)} : LineReach{width, 0, 0};
+        }
+    }
+}
+
+// A row's reaches by their left column: a row holds a few, seldom out of
+// order.
+void SortByLeft(LineReach* begin, LineReach* end)
+{
+    for (LineReach* r = begin + 1; r < end; ++r) {
+        const LineReach held = *r;
+        LineReach* k = r;
+        for (; k > begin && (k - 1)->left > held.left; --k) {
+            *k = *(k - 1);
+        }
+        *k = held;
+    }
+}
+
+// Paints the rows of the thin figure whose reaches ReachRows has placed:
+// in each row, the reaches that meet or lie within a group of lanes of each
+// other make one run, whose groups then never reach another run's pixels.
+void PaintThinRows(Raster& raster, const RowRange& rows, const Source& secondSource, ThinRow& row)
+{
+    constexpr int kGroup = 8;
+    const Canvas canvas = Target(raster);
+    const RowLoops& loops = Loops();
+    RowMarks marks(raster);
+    for (int y = rows.first; y < rows.last; ++y) {
+        LineReach* begin = raster.rowReaches.data() + raster.rowLeft[static_cast<size_t>(y - rows.first)];
+        LineReach* const end = raster.rowReaches.data() + raster.rowRight[static_cast<size_t>(y - rows.first)];
+        SortByLeft(begin, end);
+        uint32_t* pixels = canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride);
+        row.py = static_cast<float>(y) + 0.5f;
+        row.rowStart = static_cast<float>(secondSource.gy * (y + 0.5) + secondSource.g0);
+        while (begin < end && begin->left < begin->right) {
+            const LineReach* run = begin;
+            int right = begin->right;
+            for (++begin; begin < end && begin->left < begin->right && begin->left < right + kGroup; ++begin) {
+                right = std::max(right, begin->right);
+            }
+            row.reaches = run;
+            row.count = static_cast<int>(begin - run);
+            loops.thinRow(row, pixels, run->left, right);
+            marks.Add(y, run->left, right);
+        }
+    }
+}
+
 }  // namespace
+
+bool StrokePair(Raster& raster, const Point* points, int count, const Pen& first, const Colour& firstColour,
+                const Pen& second, const Source& secondSource)
+{
+    if (!raster.antialias || count < 2 || count > kMostThinPoints || !(second.width > 0.0f) ||
+        !(second.width <= first.width) || !(first.width <= 2.0f * kThinHalf) || first.join == Join::Miter ||
+        second.join == Join::Miter || !Finite(points, count)) {
+        return false;
+    }
+    PrepareCover(raster);
+    KeepDistinct(raster.corners, points, count, false);
+    const ThinPen pens[2] = {ThinPenOf(first), ThinPenOf(second)};
+    // Further off, single floats lose the pixels' precision: such a figure
+    // takes the bands, which cut it to the canvas first.
+    const double pad = std::max(raster.base.width, raster.base.height);
+    const std::vector<Point>& c = raster.corners;
+    if (c.size() < 2 || !PointsWithin(c.data(), static_cast<int>(c.size()), -pad, -pad, raster.base.width + pad,
+                                      raster.base.height + pad)) {
+        return false;
+    }
+    const float reach = pens[0].half + kPixelReach;
+    RowRange lineRows[kMostThinPoints];
+    const RowRange rows = ThinLines(raster, reach, lineRows);
+    if (rows.first >= rows.last) {
+        return true;
+    }
+    ReachRows(raster, lineRows, rows, reach);
+    const ThinLine& last = raster.lines.back();
+    ThinRow row = {0.0f,
+                   raster.lines.data(),
+                   static_cast<int>(raster.lines.size()) - 1,
+                   {SpreadOf(raster.lines[0].ux, raster.lines[0].uy), SpreadOf(last.ux, last.uy)},
+                   nullptr,
+                   0,
+                   {pens[0], pens[1]},
+                   SolidPixel(firstColour),
+                   secondSource.ramp ? 0u : SolidPixel(secondSource.colour),
+                   secondSource.ramp,
+                   0.0f,
+                   static_cast<float>(secondSource.gx)};
+    PaintThinRows(raster, rows, secondSource, row);
+    return true;
+}
 
 void StrokePolyline(Raster& raster, const Point* points, int count, bool closed, const Pen& pen,
                     const Source& source)
