@@ -115,9 +115,9 @@ public:
         raster::StrokePolyline(raster_, points_.data(), sides, true, pen, source);
     }
 
-    // A figure in one colour is held back: when the next call strokes the
-    // same points no wider over it, as a strand's line goes over its glow,
-    // the two are painted together in one pass.
+    // A figure of several segments in one colour is held back: when the
+    // next call strokes the same points no wider over it, as a strand's line
+    // goes over its glow, the two are painted together in one pass.
     void DrawFigure(const D2D1_POINT_2F* points, UINT count, float width, const StrokeStyle* style,
                     const Paint& paint) override
     {
@@ -137,8 +137,8 @@ public:
             return;
         }
         PaintFigure();
-        if (source.ramp == nullptr) {
-            figure_.points.assign(points_.begin(), points_.end());
+        if (source.ramp == nullptr && count > 2) {
+            figure_.points.swap(points_);
             figure_.pen = pen;
             figure_.colour = source.colour;
             figure_.held = true;
