@@ -116,6 +116,15 @@ struct ThinLine {
     float length;
 };
 
+// The inside corner of a turn where two wide bands meet: each covers the
+// pixels there in part, on different sides, and their union is everything
+// but the wedge beyond both inner edges.
+struct InnerCorner {
+    float x, y;       // the corner: half the width inside both inner edges
+    float n[2][2];    // each band's inner edge's unit normal, away from the band
+    float offset[2];  // beyond edge k where n[k] . q > offset[k]
+};
+
 // The columns left..right-1 of a row that segment `line` of a thin figure
 // may reach.
 struct LineReach {
@@ -149,6 +158,7 @@ struct Raster {
     // A thin figure's segments, and the reach of each in each row, row by row.
     std::vector<ThinLine> lines;
     std::vector<LineReach> rowReaches;
+    std::vector<InnerCorner> innerCorners[2];  // of each of its strokes, by row
 };
 
 // Starts drawing onto `canvas`; any layer left from before is dropped.
@@ -176,8 +186,9 @@ void StrokePolyline(Raster& raster, const Point* points, int count, bool closed,
 // joint or end has it, or through a flat end's along the segment. Within a
 // level or two of what the two StrokePolyline calls paint; false, drawing
 // nothing, for a figure or pens it does not take (a wide or miter-joined
-// stroke, very many points, a point far off the canvas, no antialiasing),
-// which the caller then strokes one after the other.
+// stroke, a sharp turn of a stroke wide enough that the inside of the turn
+// needs both segments, very many points, a point far off the canvas, no
+// antialiasing), which the caller then strokes one after the other.
 bool StrokePair(Raster& raster, const Point* points, int count, const Pen& first, const Colour& firstColour,
                 const Pen& second, const Source& secondSource);
 

@@ -6,6 +6,7 @@
 // processors.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -132,6 +133,61 @@ void PaintRowSolidScalar(uint32_t* row, float* cover, int left, int right, uint3
 void PaintRowRampScalar(uint32_t* row, float* cover, int left, int right, const uint32_t* ramp, int size,
                         float rowStart, float step, bool antialias);
 
+// Pixels this close to an inner corner's point take the union there
+// (InnerCornerCoverage); only near the corner, and only where both bands
+// reach well past it, is the wedge beyond both edges the whole story.
+constexpr float kNearCorner = 1.25f;
+
+// Area of the unit pixel centred at (px, py) on the far side of both lines
+// n . q = offset (n unit, far side where n . q > offset): the pixel clipped
+// by each line in turn.
+inline float AreaBeyondBoth(float px, float py, const float (&n)[2][2], const float (&offset)[2])
+{
+    float xs[8] = {px - 0.5f, px + 0.5f, px + 0.5f, px - 0.5f};
+    float ys[8] = {py - 0.5f, py - 0.5f, py + 0.5f, py + 0.5f};
+    int count = 4;
+    for (int line = 0; line < 2 && count > 0; ++line) {
+        float cx[8], cy[8];
+        int kept = 0;
+        for (int k = 0; k < count; ++k) {
+            const int j = (k + 1) % count;
+            const float dk = n[line][0] * xs[k] + n[line][1] * ys[k] - offset[line];
+            const float dj = n[line][0] * xs[j] + n[line][1] * ys[j] - offset[line];
+            if (dk > 0.0f) {
+                cx[kept] = xs[k];
+                cy[kept++] = ys[k];
+            }
+            if ((dk > 0.0f) != (dj > 0.0f)) {
+                const float f = dk / (dk - dj);
+                cx[kept] = xs[k] + f * (xs[j] - xs[k]);
+                cy[kept++] = ys[k] + f * (ys[j] - ys[k]);
+            }
+        }
+        count = kept < 8 ? kept : 8;
+        for (int k = 0; k < count; ++k) {
+            xs[k] = cx[k];
+            ys[k] = cy[k];
+        }
+    }
+    float area2 = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        const int j = (k + 1) % count;
+        area2 += xs[k] * ys[j] - xs[j] * ys[k];
+    }
+    return 0.5f * std::fabs(area2);
+}
+
+// Coverage c of the pixel centred at (px, py), raised to the union's near
+// the corner.
+inline float InnerCornerCoverage(const InnerCorner& corner, float px, float py, float c)
+{
+    const float dx = corner.x - px, dy = corner.y - py;
+    if (std::sqrt(dx * dx + dy * dy) > kNearCorner) {
+        return c;
+    }
+    return Max(c, 1.0f - AreaBeyondBoth(px, py, corner.n, corner.offset));
+}
+
 // One stroke of a thin figure (StrokePair).
 struct ThinPen {
     float half;         // half its width
@@ -152,6 +208,8 @@ struct ThinRow {
     const LineReach* reaches;  // the lines that reach the row, by their left column
     int count;
     ThinPen pens[2];           // the first stroke's, then the second's over it
+    const InnerCorner* corners[2];  // each stroke's inner corners near the row
+    int cornerCount[2];
     uint32_t first;            // the first stroke's colour, premultiplied BGRA
     uint32_t second;           // the second's, without a ramp
     const uint32_t* ramp;      // the second's gradient (kRampSize colours), or null
@@ -166,7 +224,8 @@ struct ThinRow {
 // it: its distance d to the figure's centre line, across the pixel seen
 // along the direction d is measured in (the line's normal beside the line,
 // else from its nearer end); where that is a flat end of the figure, the
-// area across the line times the area along it.
+// area across the line times the area along it, or what the figure's
+// other lines give if more; near an inner corner, the union there if more.
 void ThinRowScalar(const ThinRow& row, uint32_t* pixels, int left, int right);
 
 // Paints `colour` (premultiplied BGRA, already scaled by its coverage)

@@ -342,12 +342,6 @@ long GatherConvex(Raster& raster, const Point* corners, int count)
     return static_cast<long>(std::max(0, bottom - top)) * std::max(0, right - left);
 }
 
-float Distance(Point a, Point b)
-{
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 // The miter's tip on the outer side of a turn at v from direction u1 into
 // u2, added to the round joint when the miter stays within the limit. A
 // bevel lies within the round joint.
@@ -550,85 +544,59 @@ bool GatherFigure(Raster& raster, bool closed, const Pen& pen, float half, long*
     return true;
 }
 
-// Area of the unit pixel centred at (px, py) on the far side of both lines
-// n . q = offset (n unit, far side where n . q > offset): the pixel clipped
-// by each line in turn.
-float AreaBeyondBoth(float px, float py, const float (&n)[2][2], const float (&offset)[2])
-{
-    float xs[8] = {px - 0.5f, px + 0.5f, px + 0.5f, px - 0.5f};
-    float ys[8] = {py - 0.5f, py - 0.5f, py + 0.5f, py + 0.5f};
-    int count = 4;
-    for (int line = 0; line < 2 && count > 0; ++line) {
-        float cx[8], cy[8];
-        int kept = 0;
-        for (int k = 0; k < count; ++k) {
-            const int j = (k + 1) % count;
-            const float dk = n[line][0] * xs[k] + n[line][1] * ys[k] - offset[line];
-            const float dj = n[line][0] * xs[j] + n[line][1] * ys[j] - offset[line];
-            if (dk > 0.0f) {
-                cx[kept] = xs[k];
-                cy[kept++] = ys[k];
-            }
-            if ((dk > 0.0f) != (dj > 0.0f)) {
-                const float f = dk / (dk - dj);
-                cx[kept] = xs[k] + f * (xs[j] - xs[k]);
-                cy[kept++] = ys[k] + f * (ys[j] - ys[k]);
-            }
-        }
-        count = std::min(kept, 8);
-        std::copy(cx, cx + count, xs);
-        std::copy(cy, cy + count, ys);
-    }
-    float area2 = 0.0f;
-    for (int k = 0; k < count; ++k) {
-        const int j = (k + 1) % count;
-        area2 += xs[k] * ys[j] - xs[j] * ys[k];
-    }
-    return 0.5f * std::fabs(area2);
-}
-
 // Where two wide bands meet at a turn, the pixels at the inner corner are
 // covered by each band in part, on different sides: the union there is
 // everything but the wedge beyond both inner edges. Only near the corner,
 // and only where both bands reach well past it, is that the whole story.
-constexpr float kNear = 1.25f;  // pixels this close to an inner corner's point are handled
 
-// Only bands at least kNear wide have inner corners to handle.
-long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float half)
+// The inner corner of a stroke of half-width `half` where it turns at v
+// from segment `in` into `out`, where its bands handle one: below about
+// 20 degrees their largest coverage is within a few levels of their union
+// anyway, and only bands at least kNearCorner wide that both reach well
+// past the corner have one to handle.
+bool InnerCornerAt(const Segment& in, Point v, const Segment& out, float half, InnerCorner* corner)
 {
-    const Segment in = Between(before, v), out = Between(v, after);
     const Point u1 = in.u, u2 = out.u;
-    const float cross = u1.x * u2.y - u1.y * u2.x;
     const float dot = u1.x * u2.x + u1.y * u2.y;
-    // Below about 20 degrees the two bands' largest coverage is within a
-    // few levels of their union anyway.
-    if (dot > kSlightTurn || dot <= -0.99f) {
-        return 0;
+    if (half < kNearCorner || dot > kSlightTurn || dot <= -0.99f) {
+        return false;
+    }
+    const float back = half * std::sqrt((1.0f - dot) / (1.0f + dot));  // corner to v, along each band
+    const float reach = back + kNearCorner + kPixelReach;
+    if (in.length < reach || out.length < reach) {
+        return false;
     }
     // Inner side: toward the turn, along the left normal when turning left.
-    const float side = cross > 0.0f ? 1.0f : -1.0f;
-    const float n[2][2] = {{side * -u1.y, side * u1.x}, {side * -u2.y, side * u2.x}};
+    const float side = u1.x * u2.y - u1.y * u2.x > 0.0f ? 1.0f : -1.0f;
+    InnerCorner& c = *corner;
+    c.n[0][0] = side * -u1.y;
+    c.n[0][1] = side * u1.x;
+    c.n[1][0] = side * -u2.y;
+    c.n[1][1] = side * u2.x;
     // Beyond each inner edge: n . q > n . v + half, n pointing away from the band.
-    const float offset[2] = {n[0][0] * v.x + n[0][1] * v.y + half, n[1][0] * v.x + n[1][1] * v.y + half};
-    const float back = half * std::sqrt((1.0f - dot) / (1.0f + dot));  // corner to v, along each band
-    const float reach = back + kNear + kPixelReach;
-    if (in.length < reach || out.length < reach) {
+    c.offset[0] = c.n[0][0] * v.x + c.n[0][1] * v.y + half;
+    c.offset[1] = c.n[1][0] * v.x + c.n[1][1] * v.y + half;
+    // Half inside both inner edges, `back` behind v along each band.
+    c.x = v.x - u1.x * back + c.n[0][0] * half;
+    c.y = v.y - u1.y * back + c.n[0][1] * half;
+    return true;
+}
+
+long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float half)
+{
+    InnerCorner corner;
+    if (!InnerCornerAt(Between(before, v), v, Between(v, after), half, &corner)) {
         return 0;
     }
-    // The corner: half inside both inner edges, `back` behind v along each band.
-    const Point corner = {v.x - u1.x * back + n[0][0] * half, v.y - u1.y * back + n[0][1] * half};
-    const int top = PixelFloor(corner.y - kNear - 1.0f, raster.base.height);
-    const int bottom = PixelCeil(corner.y + kNear + 1.0f, raster.base.height);
-    const int left = PixelFloor(corner.x - kNear - 1.0f, raster.base.width);
-    const int right = PixelCeil(corner.x + kNear + 1.0f, raster.base.width);
+    const int top = PixelFloor(corner.y - kNearCorner - 1.0f, raster.base.height);
+    const int bottom = PixelCeil(corner.y + kNearCorner + 1.0f, raster.base.height);
+    const int left = PixelFloor(corner.x - kNearCorner - 1.0f, raster.base.width);
+    const int right = PixelCeil(corner.x + kNearCorner + 1.0f, raster.base.width);
     for (int y = top; y < bottom; ++y) {
         float* cover = CoverRow(raster, y);
         const float py = static_cast<float>(y) + 0.5f;
         for (int x = left; x < right; ++x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            if (Distance({px, py}, corner) <= kNear) {
-                cover[x] = Max(cover[x], 1.0f - AreaBeyondBoth(px, py, n, offset));
-            }
+            cover[x] = InnerCornerCoverage(corner, static_cast<float>(x) + 0.5f, py, cover[x]);
         }
         if (left < right) {
             MarkSpan(raster, y, left, right);
@@ -639,7 +607,7 @@ long GatherInnerCorner(Raster& raster, Point before, Point v, Point after, float
 
 void GatherInnerCorners(Raster& raster, bool closed, float half, long* budget)
 {
-    if (half < kNear) {
+    if (half < kNearCorner) {
         return;
     }
     const std::vector<Point>& c = raster.corners;
@@ -812,6 +780,27 @@ void SortByLeft(LineReach* begin, LineReach* end)
     }
 }
 
+// Each stroke's inner corners (raster.innerCorners), by their rows.
+void InnerCorners(Raster& raster, const ThinPen (&pens)[2])
+{
+    const std::vector<ThinLine>& lines = raster.lines;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<InnerCorner>& corners = raster.innerCorners[k];
+        corners.clear();
+        InnerCorner corner;
+        for (size_t j = 1; j < lines.size() && pens[k].half >= kNearCorner; ++j) {
+            const ThinLine& in = lines[j - 1];
+            const ThinLine& out = lines[j];
+            if (InnerCornerAt({{in.ux, in.uy}, in.length}, {out.ax, out.ay}, {{out.ux, out.uy}, out.length},
+                              pens[k].half, &corner)) {
+                corners.push_back(corner);
+            }
+        }
+        std::sort(corners.begin(), corners.end(),
+                  [](const InnerCorner& a, const InnerCorner& b) { return a.y < b.y; });
+    }
+}
+
 // Paints the rows of the thin figure whose reaches ReachRows has placed:
 // in each row, the reaches that meet or lie within a group of lanes of each
 // other make one run, whose groups then never reach another run's pixels.
@@ -821,12 +810,28 @@ void PaintThinRows(Raster& raster, const RowRange& rows, const Source& secondSou
     const Canvas canvas = Target(raster);
     const RowLoops& loops = Loops();
     RowMarks marks(raster);
+    size_t near[2][2] = {{0, 0}, {0, 0}};  // each stroke's corners near the row, first and one past the last
     for (int y = rows.first; y < rows.last; ++y) {
+        row.py = static_cast<float>(y) + 0.5f;
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<InnerCorner>& corners = raster.innerCorners[k];
+            if (corners.empty()) {
+                continue;
+            }
+            while (near[k][0] < corners.size() && corners[near[k][0]].y < row.py - kNearCorner) {
+                ++near[k][0];
+            }
+            near[k][1] = std::max(near[k][1], near[k][0]);
+            while (near[k][1] < corners.size() && corners[near[k][1]].y <= row.py + kNearCorner) {
+                ++near[k][1];
+            }
+            row.corners[k] = corners.data() + near[k][0];
+            row.cornerCount[k] = static_cast<int>(near[k][1] - near[k][0]);
+        }
         LineReach* begin = raster.rowReaches.data() + raster.rowLeft[static_cast<size_t>(y - rows.first)];
         LineReach* const end = raster.rowReaches.data() + raster.rowRight[static_cast<size_t>(y - rows.first)];
         SortByLeft(begin, end);
         uint32_t* pixels = canvas.pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.stride);
-        row.py = static_cast<float>(y) + 0.5f;
         row.rowStart = static_cast<float>(secondSource.gy * (y + 0.5) + secondSource.g0);
         while (begin < end && begin->left < begin->right) {
             const LineReach* run = begin;
@@ -869,6 +874,7 @@ bool StrokePair(Raster& raster, const Point* points, int count, const Pen& first
     if (rows.first >= rows.last) {
         return true;
     }
+    InnerCorners(raster, pens);
     ReachRows(raster, lineRows, rows, reach);
     const ThinLine& last = raster.lines.back();
     ThinRow row = {0.0f,
@@ -878,6 +884,8 @@ bool StrokePair(Raster& raster, const Point* points, int count, const Pen& first
                    nullptr,
                    0,
                    {pens[0], pens[1]},
+                   {nullptr, nullptr},
+                   {0, 0},
                    SolidPixel(firstColour),
                    secondSource.ramp ? 0u : SolidPixel(secondSource.colour),
                    secondSource.ramp,
