@@ -62,6 +62,7 @@ D2D1_POINT_2F Point(Input& in)
 struct Pen {
     ID2D1Brush* brush;
     ID2D1LinearGradientBrush* gradient;
+    D2D1_COLOR_F colour;  // the solid brush's
 };
 
 ID2D1StrokeStyle* Style(rastertest::Surface& s, Input& in)
@@ -69,15 +70,17 @@ ID2D1StrokeStyle* Style(rastertest::Surface& s, Input& in)
     return Byte(in) % 2 ? s.round : nullptr;
 }
 
-// A figure of up to kMaxFigurePoints points from a start, a step and the
-// bytes that follow as jitter, so a short input makes a long figure.
-void DrawFigure(rastertest::Surface& s, Input& in, const Pen& pen)
+// A figure's number of points, up to kMaxFigurePoints.
+size_t FigureCount(Input& in)
 {
     const size_t high = Byte(in);
-    const size_t count = (high << 8 | Byte(in)) % (kMaxFigurePoints + 1);
-    const D2D1_POINT_2F start = Point(in), step = Point(in);
-    const float width = Number(in);
-    ID2D1StrokeStyle* style = Style(s, in);
+    return (high << 8 | Byte(in)) % (kMaxFigurePoints + 1);
+}
+
+// A figure's points from a start, a step and the bytes that follow as
+// jitter (read, not taken), so a short input makes a long figure.
+std::vector<D2D1_POINT_2F> FigurePoints(const Input& in, size_t count, D2D1_POINT_2F start, D2D1_POINT_2F step)
+{
     const size_t jitterAt = in.at;
     const size_t jitterSize = in.size - in.at;
     std::vector<D2D1_POINT_2F> points(count);
@@ -86,8 +89,41 @@ void DrawFigure(rastertest::Surface& s, Input& in, const Pen& pen)
         points[k] = {start.x + step.x * static_cast<float>(k) + jitter / 16.0f,
                      start.y + step.y * static_cast<float>(k) - jitter / 32.0f};
     }
+    return points;
+}
+
+void DrawFigure(rastertest::Surface& s, Input& in, const Pen& pen)
+{
+    const size_t count = FigureCount(in);
+    const D2D1_POINT_2F start = Point(in), step = Point(in);
+    const float width = Number(in);
+    ID2D1StrokeStyle* style = Style(s, in);
+    const std::vector<D2D1_POINT_2F> points = FigurePoints(in, count, start, step);
     ID2D1PathGeometry* geometry = rastertest::OpenFigure(s.factory, points.data(), points.size());
     s.target->DrawGeometry(geometry, pen.brush, width, style);
+    rastertest::ReleaseOf(geometry);
+}
+
+// A figure stroked in the solid brush's colour at a share of its alpha,
+// then over the same points with the pen's brush, solid or gradient, as a
+// strand's glow and line are: the second a share of the first's width, or
+// now and then any width at all, wider or hostile.
+void DrawPair(rastertest::Surface& s, Input& in, const Pen& pen)
+{
+    const size_t count = FigureCount(in);
+    const D2D1_POINT_2F start = Point(in), step = Point(in);
+    const float glowWidth = Number(in);
+    const uint8_t share = Byte(in);
+    const float lineWidth = share % 16 == 0 ? Number(in) : glowWidth * static_cast<float>(share) / 255.0f;
+    const float glowAlpha = static_cast<float>(Byte(in)) / 255.0f;
+    ID2D1StrokeStyle* style = Style(s, in);
+    const std::vector<D2D1_POINT_2F> points = FigurePoints(in, count, start, step);
+    ID2D1PathGeometry* geometry = rastertest::OpenFigure(s.factory, points.data(), points.size());
+    const D2D1_COLOR_F glow = {pen.colour.r, pen.colour.g, pen.colour.b, pen.colour.a * glowAlpha};
+    s.brush->SetColor(&glow);
+    s.target->DrawGeometry(geometry, s.brush, glowWidth, style);
+    s.brush->SetColor(&pen.colour);
+    s.target->DrawGeometry(geometry, pen.brush, lineWidth, style);
     rastertest::ReleaseOf(geometry);
 }
 
@@ -107,7 +143,7 @@ void DrawStack(rastertest::Surface& s, Input& in, const Pen& pen)
 
 void Call(rastertest::Surface& s, Input& in, Pen& pen)
 {
-    switch (Byte(in) % 14) {
+    switch (Byte(in) % 15) {
     case 0: {
         D2D1_MATRIX_3X2_F m;
         for (float* v : {&m._11, &m._12, &m._21, &m._22, &m._31, &m._32}) {
@@ -159,6 +195,7 @@ void Call(rastertest::Surface& s, Input& in, Pen& pen)
         const D2D1_COLOR_F c = {Number(in), Number(in), Number(in), Number(in)};
         s.brush->SetColor(&c);
         pen.brush = s.brush;
+        pen.colour = c;
         break;
     }
     case 10:
@@ -174,6 +211,9 @@ void Call(rastertest::Surface& s, Input& in, Pen& pen)
         break;
     case 12:
         DrawStack(s, in, pen);
+        break;
+    case 13:
+        DrawPair(s, in, pen);
         break;
     default:
         pen.brush = s.brush;
@@ -203,7 +243,8 @@ void Run(Input& in)
     if (!rastertest::OpenSurface(s, width, height, kGuard)) {
         std::abort();
     }
-    Pen pen = {s.brush, rastertest::MakeGradient(s, {1, 0, 0, 1}, {0, 0, 1, 0.5f}, {0, 0}, {32, 32})};
+    Pen pen = {s.brush, rastertest::MakeGradient(s, {1, 0, 0, 1}, {0, 0, 1, 0.5f}, {0, 0}, {32, 32}),
+               rastertest::kOpaqueWhite};
     s.target->BeginDraw();
     for (int k = 0; k < kMaxCalls && in.at < in.size; ++k) {
         Call(s, in, pen);

@@ -133,6 +133,30 @@ void Figure(Surface& s, const std::vector<float>& v, ID2D1StrokeStyle* style)
     rastertest::DrawFigure(s, points, v.back(), s.brush, style);
 }
 
+// A glow and its line over it, as a strand is stroked: the figure through
+// the pairs of v in the brush's colour v[n - 2] wide, then the same points
+// v[n - 1] wide with `line`, or the brush when null. Round, solid and no
+// wider the second time, the two are painted together as one pair.
+void Pair(Surface& s, const std::vector<float>& v, ID2D1Brush* line)
+{
+    std::vector<D2D1_POINT_2F> points;
+    for (size_t k = 0; k + 3 < v.size(); k += 2) {
+        points.push_back({v[k], v[k + 1]});
+    }
+    rastertest::DrawFigure(s, points, v[v.size() - 2], s.brush, s.round);
+    rastertest::DrawFigure(s, points, v.back(), line != nullptr ? line : s.brush, s.round);
+}
+
+// The same with the line a gradient from the first point to the third.
+void PairWithGradient(Surface& s, const std::vector<float>& v)
+{
+    ID2D1LinearGradientBrush* gradient =
+        rastertest::MakeGradient(s, {1.0f, 1.0f, 1.0f, 0.9f}, {0.3f, 0.9f, 1.0f, 0.5f}, {v[0], v[1]}, {v[4], v[5]});
+    ASSERT_NE(gradient, nullptr);
+    Pair(s, v, gradient);
+    gradient->Release();
+}
+
 // A glow: discs about (v[0], v[1]) from radius v[2] down to v[3], each at
 // alpha v[4].
 void Stack(Surface& s, const std::vector<float>& v)
@@ -173,6 +197,7 @@ void EveryShape(Surface& s)
     s.target->DrawLine({3.0f, 5.0f}, {60.0f, 44.0f}, s.brush, 2.5f, nullptr);
     Figure(s, {5.0f, 40.0f, 30.0f, 8.0f, 58.0f, 40.0f, 4.0f}, s.round);
     Figure(s, {5.0f, 30.0f, 30.0f, 2.0f, 58.0f, 30.0f, 4.0f}, nullptr);
+    Pair(s, {4.0f, 20.0f, 30.0f, 44.0f, 59.0f, 12.0f, 5.0f, 2.0f}, nullptr);
     Gradient(s, {0.0f, 0.0f, 64.0f, 48.0f, 0.0f, 1.0f});
     Stack(s, {30.0f, 20.0f, 18.0f, 3.0f, 0.4f});
 }
@@ -195,6 +220,10 @@ std::vector<Call> Calls()
          [](Surface& s, const auto& v) { Figure(s, v, s.round); }},
         {"DrawGeometry miter", {5.0f, 5.0f, 30.0f, 40.0f, 33.0f, 5.0f, 4.0f},
          [](Surface& s, const auto& v) { Figure(s, v, nullptr); }},
+        {"DrawGeometry glow, then its line", {5.0f, 5.0f, 30.0f, 40.0f, 60.0f, 10.0f, 6.0f, 2.5f},
+         [](Surface& s, const auto& v) { Pair(s, v, nullptr); }},
+        {"DrawGeometry glow, then its line in a gradient", {5.0f, 5.0f, 30.0f, 40.0f, 60.0f, 10.0f, 6.0f, 2.5f},
+         [](Surface& s, const auto& v) { PairWithGradient(s, v); }},
         {"gradient ends and stops", {0.0f, 0.0f, 64.0f, 48.0f, 0.0f, 1.0f},
          [](Surface& s, const auto& v) { Gradient(s, v); }},
         {"SetTransform", {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
@@ -297,6 +326,66 @@ TEST_F(RasterHostile, MillionPointFigure_AnyPen_StaysInsideAndRecovers)
             }
         }
         figure->Release();
+    }
+}
+
+// A glow and its line at the edges of what is painted as one pair and
+// just past them: the most points and one more, points on the margin of
+// a canvas's size around the canvas and past it, the widest glow and
+// wider, a line as wide as its glow and wider, widths of nothing.
+TEST_F(RasterHostile, GlowAndLine_AtAndPastWhatIsPaintedAsAPair_StaysInsideAndRecovers)
+{
+    // The canvas's larger side: as far off it as a pair's points may lie.
+    constexpr float kMargin = static_cast<float>(std::max(kWidth, kHeight));
+    struct Points {
+        const char* name;
+        std::function<D2D1_POINT_2F(size_t)> point;
+    };
+    const Points shapes[] = {
+        {"scribble over the canvas",
+         [](size_t k) {
+             return D2D1_POINT_2F{static_cast<float>((k * 7919) % 100) - 18.0f,
+                                  static_cast<float>((k * 104729) % 90) - 21.0f};
+         }},
+        {"corner to corner of the margin",
+         [=](size_t k) {
+             return k % 2 == 0 ? D2D1_POINT_2F{-kMargin, -kMargin} : D2D1_POINT_2F{kWidth + kMargin, kHeight + kMargin};
+         }},
+        {"just past the margin",
+         [=](size_t k) {
+             return D2D1_POINT_2F{k % 3 == 0 ? -kMargin - 0.5f : 30.0f, static_cast<float>(k % 48)};
+         }},
+        {"one spot", [](size_t) { return D2D1_POINT_2F{20.5f, 20.5f}; }},
+        {"huge zigzag", [](size_t k) { return D2D1_POINT_2F{k % 2 ? 1e7f : -1e7f, static_cast<float>(k % 48)}; }},
+    };
+    // The glow's width, then the line's; every other line a gradient.
+    const float widths[][2] = {{3.0f, 1.4f}, {16.0f, 16.0f}, {16.5f, 1.0f}, {1.0f, 1.5f}, {0.01f, 0.005f},
+                               {1e6f, 1e6f}, {kNaN, 1.0f},   {1.0f, kNaN},  {1.0f, 0.0f}, {kInf, -7.5f}};
+    for (const Points& shape : shapes) {
+        for (const size_t count : {size_t{3}, size_t{256}, size_t{257}, size_t{5000}}) {
+            std::vector<float> v;
+            for (size_t k = 0; k < count; ++k) {
+                const D2D1_POINT_2F p = shape.point(k);
+                v.push_back(p.x);
+                v.push_back(p.y);
+            }
+            v.resize(v.size() + 2);
+            for (size_t w = 0; w < std::size(widths); ++w) {
+                SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(count) + " points, widths " +
+                             std::to_string(widths[w][0]) + " and " + std::to_string(widths[w][1]));
+                v[v.size() - 2] = widths[w][0];
+                v.back() = widths[w][1];
+                rastertest::ResetPixels(surface);
+                Pass([&] {
+                    if (w % 2 == 0) {
+                        Pair(surface, v, nullptr);
+                    } else {
+                        PairWithGradient(surface, v);
+                    }
+                });
+                ExpectSurvived();
+            }
+        }
     }
 }
 

@@ -403,6 +403,190 @@ TEST(RasterRows, RingRows_AnyRingAtEveryWidth_MatchScalarToTheBit)
     }
 }
 
+// A thin figure of `count` lines joined end to end from (ax, ay), of
+// random directions and lengths.
+std::vector<port::raster::ThinLine> ThinLinesFrom(std::mt19937& random, float ax, float ay, int count)
+{
+    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f), length(0.3f, 25.0f);
+    std::vector<port::raster::ThinLine> lines;
+    for (int k = 0; k < count; ++k) {
+        const float a = angle(random), l = length(random);
+        lines.push_back({ax, ay, std::cos(a), std::sin(a), l});
+        ax += l * lines.back().ux;
+        ay += l * lines.back().uy;
+    }
+    return lines;
+}
+
+// The line from a to b, as the stroker makes it.
+port::raster::ThinLine ThinLineBetween(float ax, float ay, float bx, float by)
+{
+    const float dx = bx - ax, dy = by - ay;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    return {ax, ay, dx / length, dy / length, length};
+}
+
+// A stroke of half width `half` whose ends are flat where asked, reaching
+// the given share of the half width past their points (a square cap all of
+// it, a thin round one a quarter of pi), else round.
+port::raster::ThinPen MakeThinPen(float half, bool flatStart, bool flatEnd, float extendStart, float extendEnd)
+{
+    return {half, half >= port::raster::kWiderThanAnyPixel, flatStart, flatEnd, extendStart * half,
+            extendEnd * half};
+}
+
+std::vector<uint32_t> RandomRamp(std::mt19937& random)
+{
+    std::vector<uint32_t> ramp(port::raster::kRampSize);
+    const uint32_t from = random() % 256, to = random() % 256;
+    for (size_t k = 0; k < ramp.size(); ++k) {
+        const auto a = static_cast<uint32_t>(from + (static_cast<double>(to) - from) * k / (ramp.size() - 1) + 0.5);
+        ramp[k] = a << 24 | (a * (k % 7) / 6) << 16 | (a * (k % 3) / 2) << 8 | (a * (k % 11) / 10);
+    }
+    return ramp;
+}
+
+uint32_t RandomPremultiplied(std::mt19937& random)
+{
+    const uint32_t alphas[] = {255, 0, 128, 1, 254};
+    const uint32_t a = random() % 2 == 0 ? alphas[random() % 5] : random() % 256;
+    return a << 24 | (random() % (a + 1)) << 16 | (random() % (a + 1)) << 8 | (random() % (a + 1));
+}
+
+TEST(RasterRows, ThinRows_AnyFigureAtEveryWidth_MatchScalarToTheBit)
+{
+    enum class Figure {
+        Random,    // a few joined lines of random directions and lengths about the row
+        Single,    // one line: first and last at once
+        OnCentres  // lines through pixel centres of the row, a joint and both ends on one
+    };
+    // Each stroke's ends: whether flat, and how far past its point as a
+    // share of the half width.
+    struct Ends {
+        bool flatStart, flatEnd;
+        float extendStart, extendEnd;
+    };
+    struct Case {
+        const char* name;
+        Figure figure;
+        int lines;
+        Ends first, second;
+    };
+    constexpr Ends kRound = {false, false, 0.0f, 0.0f};
+    constexpr float kThinRound = 0.78539816f;
+    const Case cases[] = {
+        {"strand: round glow, thin line's round ends flat and moved out", Figure::Random, 5, kRound,
+         {true, true, kThinRound, kThinRound}},
+        {"round", Figure::Random, 4, kRound, kRound},
+        {"flat start only", Figure::Random, 3, {true, false, 0.0f, 0.0f}, {true, false, 0.0f, 0.0f}},
+        {"square end only", Figure::Random, 3, {false, true, 0.0f, 1.0f}, {false, true, 0.0f, 1.0f}},
+        {"square both ends", Figure::Random, 6, {true, true, 1.0f, 1.0f}, {true, true, 1.0f, 1.0f}},
+        {"one line, both ends flat", Figure::Single, 1, {true, true, 0.0f, 0.0f}, {true, true, 0.0f, 0.0f}},
+        {"one line, square and round", Figure::Single, 1, {true, true, 1.0f, 1.0f}, kRound},
+        {"on pixel centres, flat", Figure::OnCentres, 4, {true, true, 0.0f, 0.0f}, {true, true, 0.5f, 0.0f}},
+        {"on pixel centres, round", Figure::OnCentres, 5, kRound, kRound},
+        {"on pixel centres, back over the start", Figure::OnCentres, 7, {true, true, 0.0f, 0.0f},
+         {true, true, 0.5f, 0.5f}},
+    };
+    // Both halves wide, the first wide over a narrow second, both narrow:
+    // a pixel meets a wide stroke's edge once at most, a narrow one's twice.
+    const float halves[][2] = {{3.5f, 1.2f}, {1.05f, 0.45f}, {0.7f, 0.2f}, {8.0f, 8.0f}};
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> any(0.0f, 1.0f);
+    for (const Lanes lanes : {Lanes::Four, Lanes::Eight}) {
+        if (!port::raster::HasLanes(lanes)) {
+            continue;
+        }
+        const port::raster::RowLoops& loops = port::raster::LoopsOf(lanes);
+        for (const Case& c : cases) {
+            long changed = 0;
+            for (int round = 0; round < 40; ++round) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", lanes " << static_cast<int>(lanes) << ", round " << round);
+                const float py = static_cast<float>(random() % 40) + 0.5f;
+                std::vector<port::raster::ThinLine> lines;
+                if (c.figure == Figure::OnCentres) {
+                    // Along the row from centre 10 to centre 30, a joint on
+                    // centre 30, up and across the row through centre 40,
+                    // down to centre 53, back on itself, then along the row
+                    // again over the start to centre 2: centres as near to
+                    // two lines as to one, the figure's start among them.
+                    lines = {ThinLineBetween(10.5f, py, 30.5f, py),
+                             ThinLineBetween(30.5f, py, 40.5f, py - 6.0f),
+                             ThinLineBetween(40.5f, py - 6.0f, 40.5f, py + 7.0f),
+                             ThinLineBetween(40.5f, py + 7.0f, 53.5f, py),
+                             ThinLineBetween(53.5f, py, 48.5f, py + 5.0f),
+                             ThinLineBetween(48.5f, py + 5.0f, 60.5f, py),
+                             ThinLineBetween(60.5f, py, 2.5f, py)};
+                    lines.resize(static_cast<size_t>(c.lines));
+                } else {
+                    lines = ThinLinesFrom(random, -5.0f + 77.0f * any(random), py - 10.0f + 20.0f * any(random),
+                                          c.lines);
+                }
+                const float* half = halves[round % 4];
+                const port::raster::ThinPen pens[2] = {
+                    MakeThinPen(half[0], c.first.flatStart, c.first.flatEnd, c.first.extendStart, c.first.extendEnd),
+                    MakeThinPen(half[1], c.second.flatStart, c.second.flatEnd, c.second.extendStart,
+                                c.second.extendEnd)};
+                // Every line reaches the whole row, so that each lane has
+                // the same lines to choose from.
+                std::vector<port::raster::LineReach> reaches;
+                for (int k = 0; k < c.lines; ++k) {
+                    reaches.push_back({0, kWidth, k});
+                }
+                const std::vector<uint32_t> ramp = RandomRamp(random);
+                const bool gradient = round % 2 == 1;
+                const port::raster::ThinLine& last = lines.back();
+                // Inner corners on the row: two of the first stroke's, one
+                // of the second's, pixels near them taking the union there.
+                std::vector<port::raster::InnerCorner> corners;
+                for (int k = 0; k < 3; ++k) {
+                    const float a1 = 6.2831853f * any(random), a2 = a1 + 0.4f + 2.0f * any(random);
+                    port::raster::InnerCorner corner{};
+                    corner.x = kWidth * any(random);
+                    corner.y = py - 1.0f + 2.0f * any(random);
+                    corner.n[0][0] = std::cos(a1);
+                    corner.n[0][1] = std::sin(a1);
+                    corner.n[1][0] = std::cos(a2);
+                    corner.n[1][1] = std::sin(a2);
+                    for (int e = 0; e < 2; ++e) {
+                        corner.offset[e] = corner.n[e][0] * corner.x + corner.n[e][1] * corner.y + any(random);
+                    }
+                    corners.push_back(corner);
+                }
+                const port::raster::ThinRow thin = {py,
+                                                    lines.data(),
+                                                    c.lines - 1,
+                                                    {SpreadOf(lines[0].ux, lines[0].uy), SpreadOf(last.ux, last.uy)},
+                                                    reaches.data(),
+                                                    static_cast<int>(reaches.size()),
+                                                    {pens[0], pens[1]},
+                                                    {corners.data(), corners.data() + 2},
+                                                    {round % 3 == 0 ? 0 : 2, round % 3 == 0 ? 0 : 1},
+                                                    RandomPremultiplied(random),
+                                                    gradient ? 0u : RandomPremultiplied(random),
+                                                    gradient ? ramp.data() : nullptr,
+                                                    -0.4f + 0.8f * any(random),
+                                                    -0.03f + 0.06f * any(random)};  // runs past both ends of the ramp
+                const std::vector<uint32_t> row = PixelsWithGaps(random);
+                // From several first columns, so that each row ends in every
+                // kind of tail.
+                for (int left = 0; left < 8; ++left) {
+                    std::vector<uint32_t> rowA = row, rowB = row;
+                    loops.thinRow(thin, rowA.data(), left, kWidth);
+                    port::raster::ThinRowScalar(thin, rowB.data(), left, kWidth);
+                    EXPECT_EQ(rowA, rowB) << "left " << left;
+                    for (int x = 0; x < kWidth; ++x) {
+                        changed += rowB[x] != row[x] ? 1 : 0;
+                    }
+                }
+            }
+            // The rows were painted: equal bits of rows left alone would prove nothing.
+            EXPECT_GT(changed, 0) << c.name;
+        }
+    }
+}
+
 TEST(RasterRows, PaintRowSolid_Painted_LeavesCoverageZeroAndPixelsOutsideAlone)
 {
     std::vector<float> cover(kStride, 1.0f);
