@@ -183,11 +183,12 @@ void StrokePolyline(Raster& raster, const Point* points, int count, bool closed,
 // colour, then with the second, no wider, over it (a glow and its line), in
 // one pass that paints each pixel once: its coverage by each stroke comes
 // from its distance to the nearest of the figure's segments, as a round
-// joint or end has it, or through a flat end's along the segment. Within a
-// level or two of what the two StrokePolyline calls paint; false, drawing
-// nothing, for a figure or pens it does not take (a wide or miter-joined
-// stroke, a sharp turn of a stroke wide enough that the inside of the turn
-// needs both segments, very many points, a point far off the canvas, no
+// joint or end has it, or through a flat end's along the segment, and
+// inside a sharp turn of a wide stroke from the union of both segments
+// there, as the bands have it. Within a few levels of what the two
+// StrokePolyline calls paint; false, drawing nothing, for a figure or pens
+// it does not take (a stroke wider than 16 px or with miter joins, more
+// than 256 points, a point further off the canvas than its size, no
 // antialiasing), which the caller then strokes one after the other.
 bool StrokePair(Raster& raster, const Point* points, int count, const Pen& first, const Colour& firstColour,
                 const Pen& second, const Source& secondSource);
