@@ -632,7 +632,7 @@ void GatherMiters(Raster& raster, bool closed, const Pen& pen, float half, long*
 // and its wider stroke no more than this half width: beyond, its rows hold
 // so many segments, or so few pixels of each, that the bands do better.
 constexpr int kMostThinPoints = 256;
-constexpr float kThinHalf = 8.0f;
+constexpr float kWidestThinHalf = 8.0f;
 
 ThinPen ThinPenOf(const Pen& pen)
 {
@@ -853,7 +853,7 @@ bool StrokePair(Raster& raster, const Point* points, int count, const Pen& first
                 const Pen& second, const Source& secondSource)
 {
     if (!raster.antialias || count < 2 || count > kMostThinPoints || !(second.width > 0.0f) ||
-        !(second.width <= first.width) || !(first.width <= 2.0f * kThinHalf) || first.join == Join::Miter ||
+        !(second.width <= first.width) || !(first.width <= 2.0f * kWidestThinHalf) || first.join == Join::Miter ||
         second.join == Join::Miter || !Finite(points, count)) {
         return false;
     }
