@@ -708,23 +708,16 @@ size_t PlaceRows(Raster& raster, const RowRange* rows, const RowRange& all)
     return static_cast<size_t>(total);
 }
 
-// The columns of row y whose pixel centres lie within the line's rectangle
-// (the segment widened by `reach` across it and before its start, `past`
-// past its end), as lines across the rows that move by the same amount from
-// one row to the next: between centre - spread and centre + spread, and
-// between start and end (row 0's given). A line along the rows, or across
+// Where the pixel centres of each row within the line's rectangle (the
+// segment widened by `reach` across it and before its start, `past` past
+// its end) lie, start kept left of end. A line along the rows, or across
 // them, has only the pair that bounds it across.
-struct ReachLines {
-    float centre, centreStep, spread;
-    float start, end, endStep;
-};
-
-ReachLines ReachLinesOf(const ThinLine& line, float reach, float past)
+RowLines ReachLinesOf(const ThinLine& line, float reach, float past)
 {
     const float inverseUx = std::fabs(line.ux) > kSteep ? 1.0f / line.ux : 0.0f;
     const float inverseUy = std::fabs(line.uy) > kSteep ? 1.0f / line.uy : 0.0f;
     const float qy = 0.5f - line.ay;  // row 0's pixel centres, from the start
-    ReachLines r = {0.0f, 0.0f, 1e30f, -1e30f, 1e30f, 0.0f};
+    RowLines r = {0.0f, 0.0f, 1e30f, -1e30f, 1e30f, 0.0f};
     if (inverseUy != 0.0f) {
         // Across: |qy ux - qx uy| <= reach.
         r = {line.ax + qy * line.ux * inverseUy, line.ux * inverseUy, reach * std::fabs(inverseUy), r.start, r.end,
@@ -753,7 +746,7 @@ void ReachRows(Raster& raster, const RowRange* rows, const RowRange& all, float 
         const ThinLine& line = raster.lines[k];
         // The rows are those the rectangle reaches, which is all a line
         // along them or across them needs besides.
-        const ReachLines r = ReachLinesOf(line, reach, ReachPast(raster, k, reach));
+        const RowLines r = ReachLinesOf(line, reach, ReachPast(raster, k, reach));
         for (int y = rows[k].first; y < rows[k].last; ++y) {
             const auto row = static_cast<float>(y);
             const float centre = r.centre + row * r.centreStep;

@@ -57,12 +57,12 @@ inline float DistanceCoverage(const ThinPen& pen, const Nearest& n)
 }
 
 // Through a flat end: the area across line s (direction spread n) times
-// the area along it; `fromStart` and `toEnd` are the pixel centre's way
-// inside each end, kNowhere at a round one.
-inline float FlatEndCoverage(const ThinLine& s, const ThinPen& pen, const Spread& n, float qx, float qy,
+// the area along it, for the pixel centre (qx, qy) from its start, t along
+// it; `fromStart` and `toEnd` are the centre's way inside each end,
+// kNowhere at a round one.
+inline float FlatEndCoverage(const ThinLine& s, const ThinPen& pen, const Spread& n, float qx, float qy, float t,
                              bool atStart, bool atEnd)
 {
-    const float t = qx * s.ux + qy * s.uy;
     const float v = qy * s.ux - qx * s.uy;
     const float fromStart = atStart ? t + pen.extendStart : kNowhere;
     const float toEnd = atEnd ? s.length + pen.extendEnd - t : kNowhere;
@@ -93,7 +93,7 @@ inline float ThinCoverage(const ThinRow& row, const ThinPen& pen, const Nearest&
     }
     // The rest of the figure may cover more of such a pixel than the end does.
     const float rest = DistanceCoverage(pen, NearestScalar(row, x, px, line));
-    return Max(FlatEndCoverage(s, pen, across, qx, qy, atStart, atEnd), rest);
+    return Max(FlatEndCoverage(s, pen, across, qx, qy, t, atStart, atEnd), rest);
 }
 
 // Coverage c of the pixel centred px across the row, raised near each of
